@@ -1,0 +1,36 @@
+#pragma once
+// Message boxes and file dialogs, as the rest of the program asks for them.
+// The main window owns the one real implementation (Qt); tests script the
+// answers with a double. All texts here are UTF-8 display texts; paths are
+// UTF-8 file-system paths.
+
+#include <optional>
+#include <string>
+
+namespace qel {
+
+enum class Buttons { Ok, OkCancel, YesNo };
+enum class Icon { None, Information, Question, Exclamation, Error };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct FileDialogRequest {
+    std::string title;
+    // Windows-style filter pairs: "Description|*.ext|Description|*.a;*.b".
+    std::string filter;
+    std::string initialDir;
+    std::string fileName;     // proposed name (save dialogs)
+    std::string defaultExt;   // without the dot; appended when the user types none
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual Answer message(const std::string& text, const std::string& caption, Buttons buttons,
+                           Icon icon) = 0;
+    // The chosen path, or nothing when the user cancels.
+    virtual std::optional<std::string> openFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> saveFile(const FileDialogRequest& request) = 0;
+};
+
+} // namespace qel

@@ -1,0 +1,18 @@
+#pragma once
+// Qt side of the text module: cp932 data texts and UTF-8 display texts to
+// QString and back. File-system paths are UTF-8 on this platform.
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace qel::text {
+
+QString fromCp932(std::string_view cp932);   // invalid bytes show as U+FFFD
+std::string toCp932(const QString& s);        // unmappable characters become '?'
+inline QString fromUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+inline std::string toUtf8(const QString& s) { return s.toStdString(); }
+
+} // namespace qel::text

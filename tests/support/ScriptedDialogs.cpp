@@ -1,0 +1,36 @@
+#include "support/ScriptedDialogs.h"
+
+namespace qel::test {
+
+Answer ScriptedDialogs::message(const std::string& text, const std::string& caption,
+                                Buttons buttons, Icon icon) {
+    messages.push_back({text, caption, buttons, icon});
+    if (!answers.empty()) {
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+}
+
+std::optional<std::string> ScriptedDialogs::openFile(const FileDialogRequest& request) {
+    fileRequests.push_back({false, request});
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    auto f = files.front();
+    files.pop_front();
+    return f;
+}
+
+std::optional<std::string> ScriptedDialogs::saveFile(const FileDialogRequest& request) {
+    fileRequests.push_back({true, request});
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    auto f = files.front();
+    files.pop_front();
+    return f;
+}
+
+} // namespace qel::test

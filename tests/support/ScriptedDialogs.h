@@ -1,0 +1,41 @@
+#pragma once
+// A Dialogs double: records every request and answers from a script.
+// Without a scripted answer a message box answers its first button (OK or
+// Yes) and a file dialog is cancelled.
+
+#include "common/Dialogs.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel::test {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Message {
+        std::string text;
+        std::string caption;
+        Buttons buttons;
+        Icon icon;
+    };
+    struct FileRequest {
+        bool save;
+        FileDialogRequest request;
+    };
+
+    Answer message(const std::string& text, const std::string& caption, Buttons buttons,
+                   Icon icon) override;
+    std::optional<std::string> openFile(const FileDialogRequest& request) override;
+    std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+
+    // Scripted answers, taken in order.
+    std::deque<Answer> answers;
+    std::deque<std::optional<std::string>> files;
+
+    std::vector<Message> messages;
+    std::vector<FileRequest> fileRequests;
+};
+
+} // namespace qel::test

@@ -1,0 +1,7 @@
+#include "Commands.h"
+
+namespace qeltool {
+
+void registerParamCommands(CLI::App& /*app*/, int& /*exitCode*/) {}
+
+} // namespace qeltool

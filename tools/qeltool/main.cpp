@@ -1,0 +1,19 @@
+// qeltool: the printer service tool's command-line companion, for scripted
+// and headless use. Same core code as the program, no windows.
+
+#include "Commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"qeltool - printer service tool, command-line companion"};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    qeltool::registerNetCommands(app, exitCode);
+    qeltool::registerParamCommands(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        return rc == 0 ? 0 : 2;   // usage errors exit with 2
+    }
+    return exitCode;
+}
