@@ -1,15 +1,11 @@
 #include "settings/ProfileFile.h"
 
-#include <cerrno>
+#include "common/FileIo.h"
+
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qel {
 namespace {
@@ -76,10 +72,6 @@ std::string_view valueOf(std::string_view line) {
         v = v.substr(1, v.size() - 2);
     }
     return v;
-}
-
-std::string errnoText(const char* what, const std::string& path) {
-    return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
 } // namespace
@@ -297,53 +289,7 @@ bool ProfileFile::flush(std::string* error) {
         }
         return false;
     }
-    // Write beside the target, then rename over it: a crash or a full disk
-    // leaves either the old file or the new one, never a truncated file.
-    std::string tmp = path_ + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        if (error != nullptr) {
-            *error = errnoText("cannot create", tmp);
-        }
-        return false;
-    }
-    // Keep the permissions of an existing file.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        ::fchmod(fd, 0644);
-    }
-    const std::string data = bytes();
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        if (error != nullptr) {
-            *error = errnoText("cannot write", tmp);
-        }
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::close(fd) != 0 || std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        if (error != nullptr) {
-            *error = errnoText("cannot replace", path_);
-        }
-        ::unlink(tmp.c_str());
+    if (!writeFileAtomically(path_, bytes(), error)) {
         return false;
     }
     dirty_ = false;
