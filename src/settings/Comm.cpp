@@ -81,7 +81,7 @@ std::vector<std::string> ListSerialPorts(const std::string& sysClassTty) {
     }
     std::sort(names.begin(), names.end(), naturalLess);
     for (std::string& n : names) {
-        n = "/dev/" + n;
+        n.insert(0, "/dev/");
     }
     return names;
 }

@@ -28,7 +28,7 @@ void removeFirstNoCase(std::vector<std::string>& names, std::string_view name) {
 }
 
 std::string orIfEmpty(std::string value, const char* replacement) {
-    return value.empty() ? std::string(replacement) : value;
+    return value.empty() ? std::string(replacement) : std::move(value);
 }
 
 } // namespace
