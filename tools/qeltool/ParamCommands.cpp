@@ -1,7 +1,359 @@
+// qeltool's parameter-file commands: defs, decode, rebuild, csv and diff.
+// Every failure prints its message on stderr and exits with 1; output files
+// are replaced whole or not at all.
+
 #include "Commands.h"
+#include "ParamCli.h"
+
+#include "common/FileIo.h"
+#include "params/CsvListing.h"
+#include "params/ParamRows.h"
+#include "params/QelFormatData.h"
+#include "params/QelParamData.h"
+#include "settings/QelIniFile.h"
+#include "text/Cp932.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace qeltool {
+namespace {
 
-void registerParamCommands(CLI::App& /*app*/, int& /*exitCode*/) {}
+using Json = nlohmann::ordered_json;
+
+std::string utf8(std::string_view cp932) { return qel::text::displayFromCp932(cp932); }
+
+std::string hexText(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        s.push_back(kHex[b >> 4]);
+        s.push_back(kHex[b & 0xF]);
+    }
+    return s;
+}
+
+// Thrown after the reason has been printed; the command exits with 1.
+struct Failed {};
+
+[[noreturn]] void fail(const std::string& text) {
+    std::cerr << text << '\n';
+    throw Failed{};
+}
+
+void printJson(const Json& j) { std::cout << j.dump(2) << '\n'; }
+
+// The settings of CONFIG with the machine type NAME made current.
+std::unique_ptr<qel::TQELIniFile> loadSettings(const std::string& config, const std::string& name,
+                                               qel::Dialogs& dialogs) {
+    std::vector<std::uint8_t> probe;
+    std::string reason;
+    if (!qel::readWholeFile(config, probe, &reason)) {
+        fail(reason);
+    }
+    auto settings = std::make_unique<qel::TQELIniFile>(config, &dialogs);
+    // Section names are cp932 bytes; the command line is UTF-8.
+    auto it = settings->TypeTable.find(name);
+    if (it == settings->TypeTable.end()) {
+        std::string cp932;
+        if (qel::text::utf8ToCp932(name, cp932)) {
+            it = settings->TypeTable.find(cp932);
+        }
+    }
+    if (it == settings->TypeTable.end()) {
+        fail("unknown machine type \"" + name + "\" in " + config);
+    }
+    settings->CurrentType = it->first;
+    settings->CurrentTypeData = it->second;
+    return settings;
+}
+
+// Reads and parses one image; the image's own messages go to stderr.
+std::unique_ptr<qel::TQELParamData> loadImage(qel::TQELIniFile& settings, qel::Dialogs& dialogs,
+                                              const std::string& path) {
+    auto data = std::make_unique<qel::TQELParamData>(settings, dialogs);
+    std::string reason;
+    if (!qel::readWholeFile(path, data->Image, &reason)) {
+        fail(reason);
+    }
+    if (data->Image.size() > static_cast<std::size_t>(INT32_MAX)) {
+        fail("file too large: " + path);
+    }
+    data->ImageSize = static_cast<std::int32_t>(data->Image.size());
+    data->FirmVersion.clear();
+    if (!data->ParseImage()) {
+        throw Failed{};
+    }
+    return data;
+}
+
+// The definitions of --cfg, or of the machine type's file beside CONFIG.
+qel::TQELFormatData loadFormats(const std::string& cfg, const std::string& config,
+                                const std::string& name, qel::Dialogs& dialogs,
+                                const std::string& language) {
+    std::string path = cfg;
+    if (path.empty()) {
+        path = (std::filesystem::path(config).parent_path() / (name + ".cfg")).string();
+    }
+    try {
+        return qel::TQELFormatData(path, dialogs, language);
+    } catch (const qel::FileReadError&) {
+        throw Failed{};
+    }
+}
+
+void writeOutput(const std::string& path, std::string_view bytes) {
+    std::string reason;
+    if (!qel::writeFileAtomically(path, bytes, &reason)) {
+        fail(reason);
+    }
+}
+
+// Runs a command body: its result, or 1 after a failure.
+template <typename Body> int guarded(Body body) {
+    try {
+        return body();
+    } catch (const Failed&) {
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}
+
+int runDefs(const std::string& cfg) {
+    CliDialogs dialogs;
+    qel::TQELFormatData formats = [&] {
+        try {
+            return qel::TQELFormatData(cfg, dialogs);
+        } catch (const qel::FileReadError&) {
+            throw Failed{};
+        }
+    }();
+    Json defs = Json::array();
+    for (const qel::TFormat& f : formats.Definitions) {
+        defs.push_back({{"id", f.DataId},
+                        {"size", f.Size},
+                        {"description", utf8(f.Description)},
+                        {"hasRange", f.HasRange},
+                        {"min", f.Minimum},
+                        {"max", f.Maximum}});
+    }
+    printJson({{"model", utf8(formats.ModelName)}, {"definitions", std::move(defs)}});
+    return 0;
+}
+
+int runDecode(const std::string& config, const std::string& name, const std::string& image) {
+    CliDialogs dialogs;
+    auto settings = loadSettings(config, name, dialogs);
+    auto data = loadImage(*settings, dialogs, image);
+    Json counters = Json::array();
+    for (const qel::TOptCount& row : data->OptionCounters) {
+        Json groups = Json::array();
+        for (const qel::OptionCounter& c : row.Counter) {
+            groups.push_back({{"code", c.Code}, {"a", c.ValueA}, {"b", c.ValueB}});
+        }
+        counters.push_back(std::move(groups));
+    }
+    Json records = Json::array();
+    for (const qel::TParamRecord& r : data->Records) {
+        records.push_back({{"id", r.DataId}, {"data", hexText(r.Data)}});
+    }
+    printJson({{"OSLanguageMagic", utf8(data->OSLanguageMagic)},
+               {"HeaderWord", data->HeaderWord},
+               {"InitialMark", utf8(data->InitialMark)},
+               {"SystemName", utf8(data->SystemName)},
+               {"HeaderByte1", data->HeaderByte1},
+               {"HeaderByte2", data->HeaderByte2},
+               {"OptionCounterCount", data->OptionCounterCount},
+               {"counters", std::move(counters)},
+               {"records", std::move(records)},
+               {"ImageSize", data->ImageSize}});
+    return 0;
+}
+
+int runRebuild(const std::string& config, const std::string& name, const std::string& image,
+               const std::string& out) {
+    CliDialogs dialogs;
+    auto settings = loadSettings(config, name, dialogs);
+    auto data = loadImage(*settings, dialogs, image);
+    if (!data->BuildImage()) {
+        return 1;
+    }
+    writeOutput(out, std::string_view(reinterpret_cast<const char*>(data->Image.data()),
+                                      data->Image.size()));
+    return 0;
+}
+
+int runCsv(const std::string& config, const std::string& name, const std::string& cfg,
+           const std::string& image, const std::string& out) {
+    CliDialogs dialogs;
+    auto settings = loadSettings(config, name, dialogs);
+    auto data = loadImage(*settings, dialogs, image);
+    const qel::TQELFormatData formats =
+        loadFormats(cfg, config, name, dialogs, settings->Language);
+    const std::vector<qel::ParamRowTexts> rows = qel::MakeRows(data->Records, &formats);
+    writeOutput(out, qel::MakeCsvListing(data->FirmVersion, settings->CurrentType, rows));
+    return 0;
+}
+
+// One side of a changed, added or removed record.
+void describeSide(Json& entry, const char* key, const char* rangeKey,
+                  const qel::TParamRecord* record, const qel::TFormat* def) {
+    if (record == nullptr) {
+        entry[key] = nullptr;
+        return;
+    }
+    entry[key] = hexText(record->Data);
+    if (def != nullptr && def->HasRange) {
+        switch (qel::RowRangeState(qel::MakeRowTexts(*record, def))) {
+        case qel::RangeState::Inside:
+            entry[rangeKey] = true;
+            break;
+        case qel::RangeState::Outside:
+            entry[rangeKey] = false;
+            break;
+        case qel::RangeState::NoRange:
+        case qel::RangeState::Unknown:
+            entry[rangeKey] = nullptr;
+            break;
+        }
+    }
+}
+
+int runDiff(const std::string& config, const std::string& name, const std::string& cfg,
+            const std::string& pathA, const std::string& pathB) {
+    CliDialogs dialogs;
+    auto settings = loadSettings(config, name, dialogs);
+    auto a = loadImage(*settings, dialogs, pathA);
+    auto b = loadImage(*settings, dialogs, pathB);
+    const qel::TQELFormatData formats =
+        loadFormats(cfg, config, name, dialogs, settings->Language);
+
+    // Records pair up by ID and by their rank among the records of that ID.
+    using Key = std::pair<std::uint16_t, std::size_t>;
+    auto keyed = [](const qel::TParams& records) {
+        std::map<std::uint16_t, std::size_t> seen;
+        std::vector<Key> keys;
+        keys.reserve(records.size());
+        for (const qel::TParamRecord& r : records) {
+            keys.emplace_back(r.DataId, seen[r.DataId]++);
+        }
+        return keys;
+    };
+    const std::vector<Key> keysA = keyed(a->Records);
+    const std::vector<Key> keysB = keyed(b->Records);
+    std::map<Key, std::size_t> indexB;
+    for (std::size_t i = 0; i < keysB.size(); ++i) {
+        indexB.emplace(keysB[i], i);
+    }
+
+    Json differences = Json::array();
+    auto add = [&](const char* change, const qel::TParamRecord* oldRecord,
+                   const qel::TParamRecord* newRecord) {
+        const std::uint16_t id = oldRecord != nullptr ? oldRecord->DataId : newRecord->DataId;
+        const auto it = formats.FindDefinition(id);
+        const qel::TFormat* def = it == formats.Definitions.end() ? nullptr : &*it;
+        Json entry = {{"change", change},
+                      {"id", id},
+                      {"description", def != nullptr ? utf8(def->Description) : std::string()}};
+        describeSide(entry, "old", "oldInRange", oldRecord, def);
+        describeSide(entry, "new", "newInRange", newRecord, def);
+        differences.push_back(std::move(entry));
+    };
+    std::vector<bool> matchedB(keysB.size(), false);
+    for (std::size_t i = 0; i < keysA.size(); ++i) {
+        const auto it = indexB.find(keysA[i]);
+        if (it == indexB.end()) {
+            add("removed", &a->Records[i], nullptr);
+            continue;
+        }
+        matchedB[it->second] = true;
+        if (a->Records[i].Data != b->Records[it->second].Data) {
+            add("changed", &a->Records[i], &b->Records[it->second]);
+        }
+    }
+    for (std::size_t j = 0; j < keysB.size(); ++j) {
+        if (!matchedB[j]) {
+            add("added", nullptr, &b->Records[j]);
+        }
+    }
+    const bool equal = differences.empty();
+    printJson({{"equal", equal}, {"differences", std::move(differences)}});
+    return equal ? 0 : 1;
+}
+
+struct ImageOptions {
+    std::string config;
+    std::string type;
+};
+
+void addImageOptions(CLI::App* sub, ImageOptions& o) {
+    sub->add_option("--ini", o.config, "Config.ini holding the machine types")->required();
+    sub->add_option("--type", o.type, "machine type (a section of Config.ini)")->required();
+}
+
+} // namespace
+
+void registerParamCommands(CLI::App& app, int& exitCode) {
+    // The options live as long as the application object's parse.
+    struct Options {
+        std::string cfg;
+        ImageOptions image;
+        std::string input;
+        std::string inputB;
+        std::string output;
+    };
+    static Options o;
+
+    CLI::App* defs = app.add_subcommand("defs", "list a machine-type definition file as JSON");
+    defs->add_option("CFG", o.cfg, "definition file (.cfg)")->required();
+    defs->callback([&exitCode] { exitCode = guarded([] { return runDefs(o.cfg); }); });
+
+    CLI::App* decode = app.add_subcommand("decode", "decode a parameter image to JSON");
+    addImageOptions(decode, o.image);
+    decode->add_option("IMAGE", o.input, "parameter image (.prm, .bin)")->required();
+    decode->callback([&exitCode] {
+        exitCode = guarded([] { return runDecode(o.image.config, o.image.type, o.input); });
+    });
+
+    CLI::App* rebuild = app.add_subcommand("rebuild", "parse a parameter image and build it anew");
+    addImageOptions(rebuild, o.image);
+    rebuild->add_option("IMAGE", o.input, "parameter image")->required();
+    rebuild->add_option("-o,--output", o.output, "image to write")->required();
+    rebuild->callback([&exitCode] {
+        exitCode = guarded(
+            [] { return runRebuild(o.image.config, o.image.type, o.input, o.output); });
+    });
+
+    CLI::App* csv = app.add_subcommand("csv", "write the CSV listing of a parameter image");
+    addImageOptions(csv, o.image);
+    csv->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
+    csv->add_option("IMAGE", o.input, "parameter image")->required();
+    csv->add_option("-o,--output", o.output, "CSV file to write")->required();
+    csv->callback([&exitCode] {
+        exitCode = guarded(
+            [] { return runCsv(o.image.config, o.image.type, o.cfg, o.input, o.output); });
+    });
+
+    CLI::App* diff = app.add_subcommand(
+        "diff", "list the records added, removed and changed between two images (exit 1: differ)");
+    addImageOptions(diff, o.image);
+    diff->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
+    diff->add_option("A", o.input, "old image")->required();
+    diff->add_option("B", o.inputB, "new image")->required();
+    diff->callback([&exitCode] {
+        exitCode = guarded(
+            [] { return runDiff(o.image.config, o.image.type, o.cfg, o.input, o.inputB); });
+    });
+}
 
 } // namespace qeltool

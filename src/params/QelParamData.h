@@ -1,0 +1,107 @@
+#pragma once
+// The printer's machine-parameter image: header, optional-software counter
+// table and data records.
+//
+// Layout (numbers big-endian):
+//   0    4   OS language magic (text, zero-padded)
+//   4    4   header word
+//   8    L1  initial mark, every byte complemented
+//   8+L1 L2  system name
+//        1   0x00, then header byte 1, header byte 2, counter count N (2)
+//        ..  0xFF up to offset 32
+//   32   3*N*32  counter entries, group 0 rows 0..N-1, then groups 1 and 2:
+//                code (2), value A (4), value B (4), 22 zero bytes
+//   then records: ID (2), checksum (1), size (1 byte below 128, else 2 bytes
+//   with bit 7 set), data; 0xFF where a record would begin is fill.
+// L1 and L2 are the lengths of the machine type's InitialMark and SystemName
+// settings; the image does not store them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel {
+
+class Dialogs;
+class TQELIniFile;
+
+struct OptionCounter {
+    std::uint16_t Code = 0;
+    std::uint32_t ValueA = 0;
+    std::uint32_t ValueB = 0;
+    friend bool operator==(const OptionCounter&, const OptionCounter&) = default;
+};
+
+// One row of the counter table: the counters of groups 0, 1 and 2.
+struct TOptCount {
+    std::array<OptionCounter, 3> Counter{};
+    friend bool operator==(const TOptCount&, const TOptCount&) = default;
+};
+
+struct TParamRecord {
+    std::uint16_t DataId = 0;
+    std::vector<std::uint8_t> Data;  // 0 to kMaxRecordSize bytes
+    [[nodiscard]] std::size_t Size() const { return Data.size(); }
+    friend bool operator==(const TParamRecord&, const TParamRecord&) = default;
+};
+
+using TParams = std::vector<TParamRecord>;
+
+class TQELParamData {
+public:
+    static constexpr std::size_t kMinImageSize = 512;
+    static constexpr std::int32_t kNewImageSize = 16372;
+    static constexpr std::size_t kHeaderSize = 32;
+    static constexpr std::size_t kCounterEntrySize = 32;
+    static constexpr std::size_t kMaxHeaderTexts = 18;  // L1 + L2
+    static constexpr std::size_t kMaxRecordSize = 32767;
+
+    // Messages go to `dialogs`; the machine type's texts and the language
+    // come from `settings`. Both must outlive the object.
+    TQELParamData(TQELIniFile& settings, Dialogs& dialogs);
+
+    // An empty image of the current machine type (fields only; the raw bytes
+    // stay until the next BuildImage).
+    void NewImage();
+    // Checks Image against the current machine type and decodes it. On a
+    // failure shows a message (caption "データエラー") and returns false.
+    bool ParseImage();
+    // Encodes the fields and records into a new Image of ImageSize bytes. On
+    // a failure shows a message and returns false; Image is then unchanged.
+    bool BuildImage();
+    // The first record whose ID equals the hexadecimal text (low 16 bits), or
+    // Records.end(). Throws std::invalid_argument when the text is not a
+    // hexadecimal number of at most 32 bits.
+    TParams::iterator FindRecord(std::string_view hexText);
+    [[nodiscard]] TParams::const_iterator FindRecord(std::string_view hexText) const;
+
+    std::vector<std::uint8_t> Image;
+    std::int32_t ImageSize = 0;
+    std::string OSLanguageMagic;
+    std::uint32_t HeaderWord = 0;
+    std::string InitialMark;
+    std::string SystemName;
+    std::uint8_t HeaderByte1 = 0;
+    std::uint8_t HeaderByte2 = 0;
+    std::uint16_t OptionCounterCount = 0;
+    std::vector<TOptCount> OptionCounters;
+    TParams Records;
+    std::string FirmVersion;
+
+private:
+    void error(const std::string& text);
+    void offerRawSave();
+
+    TQELIniFile& settings_;
+    Dialogs& dialogs_;
+};
+
+// Bytes a record takes in the image: ID, checksum, one or two size bytes
+// and the data.
+constexpr std::size_t EncodedRecordSize(std::size_t dataSize) {
+    return (dataSize < 128 ? 4 : 5) + dataSize;
+}
+
+} // namespace qel

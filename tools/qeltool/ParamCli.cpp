@@ -1,0 +1,29 @@
+#include "ParamCli.h"
+
+#include <iostream>
+
+namespace qeltool {
+
+qel::Answer CliDialogs::message(const std::string& text, const std::string& caption,
+                                qel::Buttons buttons, qel::Icon /*icon*/) {
+    std::cerr << caption << ": " << text << '\n';
+    switch (buttons) {
+    case qel::Buttons::Ok:
+        return qel::Answer::Ok;
+    case qel::Buttons::OkCancel:
+        return qel::Answer::Cancel;
+    case qel::Buttons::YesNo:
+        return qel::Answer::No;
+    }
+    return qel::Answer::Cancel;
+}
+
+std::optional<std::string> CliDialogs::openFile(const qel::FileDialogRequest& /*request*/) {
+    return std::nullopt;
+}
+
+std::optional<std::string> CliDialogs::saveFile(const qel::FileDialogRequest& /*request*/) {
+    return std::nullopt;
+}
+
+} // namespace qeltool
