@@ -1,0 +1,271 @@
+#include "params/QelFormatData.h"
+
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+#include "text/Cp932.h"
+
+#include <gtest/gtest.h>
+
+namespace qel::test {
+namespace {
+
+constexpr const char* kPath = "/defs/TYPEA.cfg";
+
+std::string cp932(const std::string& utf8) {
+    std::string out;
+    EXPECT_TRUE(text::utf8ToCp932(utf8, out)) << utf8;
+    return out;
+}
+
+TFormat def(std::uint16_t id, std::int32_t size, const std::string& text) {
+    return {id, size, cp932(text), false, 0, 0};
+}
+
+TFormat ranged(std::uint16_t id, std::int32_t size, const std::string& text, std::int64_t lo,
+               std::int64_t hi) {
+    return {id, size, cp932(text), true, lo, hi};
+}
+
+void expectDefinitions(const TFormatArray& got, const TFormatArray& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].DataId, want[i].DataId);
+        EXPECT_EQ(got[i].Size, want[i].Size);
+        EXPECT_EQ(got[i].Description, want[i].Description);
+        EXPECT_EQ(got[i].HasRange, want[i].HasRange);
+        if (want[i].HasRange) {
+            EXPECT_EQ(got[i].Minimum, want[i].Minimum);
+            EXPECT_EQ(got[i].Maximum, want[i].Maximum);
+        }
+    }
+}
+
+class FormatDataTest : public ::testing::Test {
+protected:
+    ScriptedDialogs dialogs;
+
+    TQELFormatData load(const std::string& utf8Text) {
+        return TQELFormatData::FromBytes(cp932(utf8Text), kPath, dialogs);
+    }
+    // Loads text that must fail; returns the one message shown.
+    std::string failure(const std::string& utf8Text) {
+        dialogs.messages.clear();
+        try {
+            (void)load(utf8Text);
+            ADD_FAILURE() << "loaded: " << utf8Text;
+        } catch (const FileReadError& e) {
+            EXPECT_STREQ(e.what(), "FileReadError");
+        }
+        if (dialogs.messages.size() != 1) {
+            ADD_FAILURE() << dialogs.messages.size() << " messages";
+            return {};
+        }
+        EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
+        EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
+        return dialogs.messages[0].text;
+    }
+    static std::string syntax(int line, const std::string& text) {
+        return "シンタックスエラー：\n" + std::string(kPath) + " [" + std::to_string(line) +
+               "行目]\n\n" + text + "\n\n読み込みに失敗しました";
+    }
+};
+
+TEST_F(FormatDataTest, FirstLineNamesTheModel) {
+    EXPECT_EQ(load("config:ABC\r\n").ModelName, "ABC");
+    EXPECT_EQ(load("config:AB C \n0x1,,1,X").ModelName, "AB C ");  // untrimmed
+    EXPECT_EQ(load("config:機種").ModelName, cp932("機種"));
+    for (const char* bad : {"config:", "config:\r\n1,,1,X", "model:ABCDEFG", "", "\r\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(failure(bad), "機種名が見つかりません");
+    }
+}
+
+TEST_F(FormatDataTest, EntryFieldsAndRanges) {
+    const struct {
+        const char* line;
+        TFormat want;
+    } cases[] = {
+        {"0x10, , 2, Speed, 0, 100", ranged(0x10, 2, "Speed", 0, 100)},
+        {"0x10,,2,Speed", def(0x10, 2, "Speed")},
+        {"0x10,,2,Speed,0,", def(0x10, 2, "Speed")},
+        {"0x10,,2,Speed,,100", def(0x10, 2, "Speed")},
+        {"0x10,,2,Speed,5", def(0x10, 2, "Speed")},
+        {"0x10,,2,Speed,/* note */", def(0x10, 2, "Speed")},
+        {"16\t\t2\tSpeed\t-5\t0x7FFFFFFF", ranged(0x10, 2, "Speed", -5, 0x7FFFFFFF)},
+        {"0X1a,,4,Mixed,-0x10,0xFFFFFFFF", ranged(0x1A, 4, "Mixed", -16, -1)},
+        {"-1,,1,Wraps,-2147483648,2147483647",
+         ranged(0xFFFF, 1, "Wraps", -2147483648LL, 2147483647)},
+        {"0x12345,,-3,Low bits,0,0x80000000", ranged(0x2345, -3, "Low bits", 0, -2147483648LL)},
+        {"  0x20 ,, 1 , 温度：上限 , 1 , 2  ", ranged(0x20, 1, "温度：上限", 1, 2)},
+        {"0x21,,1,Extra fields,1,2,3,4", ranged(0x21, 1, "Extra fields", 1, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const TQELFormatData d = load(std::string("config:T\r\n") + c.line + "\r\n");
+        expectDefinitions(d.Definitions, {c.want});
+    }
+}
+
+TEST_F(FormatDataTest, SyntaxErrorsNameTheFileLineAndText) {
+    for (const char* line : {"0x10,,2", "zz,,2,X", "0x10,,two,X", "0x10,,2,X,a,5",
+                             "0x10,,2,X,5,b", "0x10,,2,X,/* c */,5", "2147483648,,1,X",
+                             "-2147483649,,1,X", "0x100000000,,1,X", "0x,,1,X", "+1,,1,X",
+                             "1.5,,1,X"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(failure(std::string("config:T\r\n") + line + "\r\n"), syntax(2, line));
+    }
+}
+
+TEST_F(FormatDataTest, LineNumbersCountCommentsBlanksAndEveryLineEnd) {
+    // Line 5 is the bad one: CR LF, CR and LF all end lines; comments and
+    // blank lines count.
+    const std::string text = "config:T\r\n# comment\r//  comment\n   \t \r\n  bad line  \n1,,1,X\n";
+    EXPECT_EQ(failure(text), syntax(5, "  bad line  "));
+    const TQELFormatData ok = load("config:T\r# a\n\r\n/ b\r1,,1,X\n\n2,,1,Y");
+    expectDefinitions(ok.Definitions, {def(1, 1, "X"), def(2, 1, "Y")});
+}
+
+TEST_F(FormatDataTest, SubSectionsExpandDepthFirstBeforeTheirParent) {
+    const TQELFormatData one = load("config:T\n0x100,Sub,0,Head\n[Sub]\n1,,1,Tail\n");
+    expectDefinitions(one.Definitions, {def(0x101, 1, "Head / Tail"), def(0x100, 0, "Head")});
+
+    const TQELFormatData nested = load(
+        "config:T\n"
+        "0x1000,A,0,Top\n"
+        "0xFFFF,B,3,Wrap\n"
+        "5,,1,After\n"
+        "[A]\n"
+        "0x10,B,0,Mid\n"
+        "0x20,,1,Other,0,9\n"
+        "[B]\n"
+        "# comment inside a section\n"
+        "2,,2,Leaf,-1,1\n"
+        "3,Missing,2,Nothing to expand\n");
+    expectDefinitions(nested.Definitions,
+                      {
+                          ranged(0x1012, 2, "Top / Mid / Leaf", -1, 1),
+                          def(0x1013, 2, "Top / Mid / Nothing to expand"),
+                          def(0x1010, 0, "Top / Mid"),
+                          ranged(0x1020, 1, "Top / Other", 0, 9),
+                          def(0x1000, 0, "Top"),
+                          ranged(0x0001, 2, "Wrap / Leaf", -1, 1),
+                          def(0x0002, 2, "Wrap / Nothing to expand"),
+                          def(0xFFFF, 3, "Wrap"),
+                          def(5, 1, "After"),
+                      });
+}
+
+TEST_F(FormatDataTest, SectionLookupRules) {
+    // Exact names, the first header of a name wins, an indented header ends a section but is not found by name, and a
+    // trail byte 0x5D of a double-byte name is not the closing bracket.
+    const TQELFormatData d = load(
+        "config:T\n"
+        "0x100,Sub,0,A\n"
+        "0x200,sub,0,B\n"
+        "0x300,In,0,C\n"
+        "0x400,ゾ,0,D\n"
+        "[Sub]\n"
+        "1,,1,first\n"
+        "  [In]\n"
+        "3,,1,never\n"
+        "[Sub]\n"
+        "4,,1,second\n"
+        "[ゾ]\n"
+        "5,,1,zo\n");
+    expectDefinitions(d.Definitions, {
+                                         def(0x101, 1, "A / first"),
+                                         def(0x100, 0, "A"),
+                                         def(0x200, 0, "B"),
+                                         def(0x300, 0, "C"),
+                                         def(0x405, 1, "D / zo"),
+                                         def(0x400, 0, "D"),
+                                     });
+}
+
+TEST_F(FormatDataTest, CommentMarkInsideASectionDropsTheRange) {
+    const TQELFormatData d =
+        load("config:T\n0x10,S,0,P\n[S]\n1,,1,Q,/* 0 to 9 */,x\n2,,1,R,0,9\n");
+    expectDefinitions(d.Definitions,
+                      {def(0x11, 1, "P / Q"), ranged(0x12, 1, "P / R", 0, 9), def(0x10, 0, "P")});
+    EXPECT_EQ(failure("config:T\n0x10,,1,Q,/* 0 to 9 */,x\n"), syntax(2, "0x10,,1,Q,/* 0 to 9 */,x"));
+}
+
+TEST_F(FormatDataTest, BadSectionEntriesFailWithTheirLine) {
+    EXPECT_EQ(failure("config:T\n0x10,S,0,P\n[S]\n1,,x,Q\n"), syntax(4, "1,,x,Q"));
+    EXPECT_EQ(failure("config:T\n0x10,S,0,P\n[S]\n1,,1\n"), syntax(4, "1,,1"));
+    // A section nobody names is never converted.
+    EXPECT_EQ(load("config:T\n0x10,,0,P\n[S]\n1,,x,Q\n").Definitions.size(), 1u);
+}
+
+TEST_F(FormatDataTest, CyclesFailNamingTheSection) {
+    std::string text = failure("config:T\n0x10,A,0,P\n[A]\n1,B,1,Q\n[B]\n2,A,1,R\n");
+    EXPECT_NE(text.find("サブセクションの参照が循環しています"), std::string::npos) << text;
+    EXPECT_NE(text.find("[A]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[6行目]"), std::string::npos) << text;
+
+    text = failure("config:T\n0x10,Self,0,P\n[Self]\n1,Self,1,Q\n");
+    EXPECT_NE(text.find("[Self]"), std::string::npos) << text;
+
+    // The same section twice side by side is no cycle.
+    EXPECT_EQ(load("config:T\n0x10,A,0,P\n[A]\n1,B,1,Q\n2,B,1,R\n[B]\n1,,1,S\n")
+                  .Definitions.size(),
+              5u);
+    // "[]" names no section: inside one it is an entry line, and a bad one.
+    EXPECT_EQ(failure("config:T\n0x10,A,0,P\n[A]\n[]\n"), syntax(4, "[]"));
+}
+
+TEST_F(FormatDataTest, ExplosiveExpansionFailsInsteadOfExhaustingMemory) {
+    // Every level names the next one twice: 2^30 definitions.
+    std::string text = "config:T\n1,L0,0,top\n";
+    for (int i = 0; i < 30; ++i) {
+        text += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,a\n2,L" +
+                std::to_string(i + 1) + ",1,b\n";
+    }
+    text += "[L30]\n1,,1,leaf\n";
+    const std::string message = failure(text);
+    EXPECT_NE(message.find("定義の数が多すぎます"), std::string::npos) << message;
+
+    std::string deep = "config:T\n1,L0,0,top\n";
+    for (int i = 0; i < 100; ++i) {
+        deep += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,x\n";
+    }
+    EXPECT_NE(failure(deep).find("サブセクションの入れ子が深すぎます"), std::string::npos);
+}
+
+TEST_F(FormatDataTest, FilesAndLookUps) {
+    TempDir dir;
+    const std::string path = dir.file("TYPEA.cfg");
+    writeFile(path, cp932("config:TYPEA\r\n0x0101,,1,First\r\n0x0102,,1,Other\r\n0x0101,,2,Again\r\n"));
+    const TQELFormatData d(path, dialogs);
+    EXPECT_EQ(d.ModelName, "TYPEA");
+    ASSERT_NE(d.FindDefinition(0x0101), d.Definitions.end());
+    EXPECT_EQ(d.FindDefinition(0x0101)->Description, "First");
+    EXPECT_EQ(d.FindDefinition(0x0102) - d.Definitions.begin(), 1);
+    EXPECT_EQ(d.FindDefinition(0x0103), d.Definitions.end());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    for (const std::string& bad : {dir.file("missing.cfg"), dir.path().string()}) {
+        SCOPED_TRACE(bad);
+        dialogs.messages.clear();
+        EXPECT_THROW(TQELFormatData(bad, dialogs), FileReadError);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, "ファイルを開けませんでした：\n" + bad);
+        EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
+    }
+}
+
+TEST_F(FormatDataTest, OwnMessagesFollowTheLanguage) {
+    try {
+        (void)TQELFormatData::FromBytes("config:T\n1,A,0,P\n[A]\n1,A,1,Q\n", kPath, dialogs,
+                                        "English");
+        FAIL();
+    } catch (const FileReadError&) {
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "A sub-section leads back to itself:\n[A]\n" + std::string(kPath) + " [line 4]");
+}
+
+} // namespace
+} // namespace qel::test

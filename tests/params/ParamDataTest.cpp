@@ -1,0 +1,383 @@
+#include "params/QelParamData.h"
+
+#include "ParamTestSupport.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qel::test {
+namespace {
+
+constexpr const char* kCaption = "データエラー";
+
+class ParamDataTest : public ::testing::Test {
+protected:
+    MachineType type{"QEL1", "AB", "SYSNAME"};
+    ScriptedDialogs dialogs;
+    TQELParamData data{*type.settings, dialogs};
+
+    bool parse(const Bytes& image) {
+        data.Image = image;
+        data.ImageSize = static_cast<std::int32_t>(image.size());
+        return data.ParseImage();
+    }
+    Bytes head(std::uint16_t n = 5) { return imageHead("QEL1", "AB", "SYSNAME", n); }
+    static Bytes padded(Bytes b, std::size_t size) {
+        b.resize(std::max(size, b.size()), 0xFF);
+        return b;
+    }
+    std::string lastMessage() const {
+        return dialogs.messages.empty() ? std::string() : dialogs.messages.back().text;
+    }
+};
+
+TEST_F(ParamDataTest, CounterTableAndRecordAreaFollowTheCount) {
+    for (const std::uint16_t n : {5, 3, 1}) {
+        SCOPED_TRACE(n);
+        const std::size_t recordArea = 32 + 96 * std::size_t{n};
+        Bytes image = head(n);
+        ASSERT_EQ(image.size(), recordArea);
+        append(image, recordBytes(0x0005, {1, 2, 3}));
+        image = padded(image, 600);
+
+        ASSERT_TRUE(parse(image)) << lastMessage();
+        EXPECT_EQ(data.OSLanguageMagic, "QEL1");
+        EXPECT_EQ(data.HeaderWord, 0x01020304u);
+        EXPECT_EQ(data.InitialMark, "AB");
+        EXPECT_EQ(data.SystemName, "SYSNAME");
+        EXPECT_EQ(data.HeaderByte1, 0x11);
+        EXPECT_EQ(data.HeaderByte2, 0x22);
+        ASSERT_EQ(data.OptionCounterCount, n);
+        ASSERT_EQ(data.OptionCounters.size(), n);
+        for (std::uint32_t g = 0; g < 3; ++g) {
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const OptionCounter& c = data.OptionCounters[k].Counter[g];
+                EXPECT_EQ(c.Code, 0x100 * g + k);
+                EXPECT_EQ(c.ValueA, 0x10000 * g + k);
+                EXPECT_EQ(c.ValueB, 0xABCD0000 + g);
+            }
+        }
+        ASSERT_EQ(data.Records.size(), 1u);
+        EXPECT_EQ(data.Records[0], (TParamRecord{0x0005, {1, 2, 3}}));
+        EXPECT_EQ(data.ImageSize, 600);
+
+        ASSERT_TRUE(data.BuildImage()) << lastMessage();
+        EXPECT_EQ(data.Image, image);
+    }
+}
+
+TEST_F(ParamDataTest, HeaderOnlyImagesParseWithoutRecords) {
+    for (const std::size_t size : {512, 700}) {
+        data.Records = {{1, {}}};
+        ASSERT_TRUE(parse(padded(head(), size)));
+        EXPECT_TRUE(data.Records.empty());
+        EXPECT_EQ(data.ImageSize, static_cast<std::int32_t>(size));
+    }
+}
+
+TEST_F(ParamDataTest, ShortImageChangesNothing) {
+    data.Records = {{7, {1}}};
+    data.OSLanguageMagic = "OLD";
+    Bytes image = padded(head(), 512);
+    image.pop_back();
+    EXPECT_FALSE(parse(image));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "バイナリデータがありません。");
+    EXPECT_EQ(dialogs.messages[0].caption, kCaption);
+    EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
+    EXPECT_EQ(data.Records.size(), 1u);
+    EXPECT_EQ(data.OSLanguageMagic, "OLD");
+}
+
+TEST_F(ParamDataTest, HeaderMismatchesFailWithTheirMessages) {
+    struct Case {
+        Bytes image;
+        const char* message;
+    };
+    const Case cases[] = {
+        {imageHead("QEL2", "AB", "SYSNAME", 5), "OS言語マジックが一致しませんでした。"},
+        {imageHead("QEL", "AB", "SYSNAME", 5), "OS言語マジックが一致しませんでした。"},
+        {imageHead("QEL1", "AC", "SYSNAME", 5), "イニシャルマークが一致しませんでした。"},
+        {imageHead("QEL1", "AB", "SYSNAMF", 5), "システム名が一致しませんでした。"},
+        {imageHead("QEL1", "AB", "SYSNAME", 0), "オプショナルソフトウェアカウンタ数が不正です。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs.messages.clear();
+        Bytes image = padded(c.image, 600);
+        image[599] = 0x00;  // would be a record if the parse went on
+        EXPECT_FALSE(parse(image));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, c.message);
+        EXPECT_EQ(dialogs.messages[0].caption, kCaption);
+        EXPECT_TRUE(data.Records.empty());
+        EXPECT_TRUE(dialogs.fileRequests.empty());
+    }
+}
+
+TEST_F(ParamDataTest, ShortMagicMatchesItsZeroTerminatedForm) {
+    MachineType three{"QEL", "AB", "SYSNAME"};
+    TQELParamData d{*three.settings, dialogs};
+    d.Image = padded(imageHead("QEL", "AB", "SYSNAME", 5), 512);
+    ASSERT_EQ(d.Image[3], 0);
+    EXPECT_TRUE(d.ParseImage());
+    EXPECT_EQ(d.OSLanguageMagic, "QEL");
+}
+
+TEST_F(ParamDataTest, NewImageBuildsTheDocumentedLayout) {
+    data.Records = {{1, {1}}};
+    data.NewImage();
+    EXPECT_TRUE(data.Records.empty());
+    EXPECT_EQ(data.ImageSize, 16372);
+    ASSERT_TRUE(data.BuildImage());
+    ASSERT_EQ(data.Image.size(), 16372u);
+    const Bytes header = {'Q', 'E', 'L', '1', 0, 0, 0, 1, 0xBE, 0xBD, 'S', 'Y', 'S', 'N',
+                          'A', 'M', 'E', 0, 2, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                          0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(Bytes(data.Image.begin(), data.Image.begin() + 32), header);
+    EXPECT_TRUE(std::all_of(data.Image.begin() + 32, data.Image.begin() + 512,
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(data.Image.begin() + 512, data.Image.end(),
+                            [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(data.ParseImage());
+    EXPECT_EQ(data.OptionCounters, std::vector<TOptCount>(5));
+}
+
+TEST_F(ParamDataTest, RecordsAreEncodedWithTheirSizeFormAndChecksum) {
+    data.NewImage();
+    data.Records = {{0x0005, {1, 2, 3}}};
+    ASSERT_TRUE(data.BuildImage());
+    EXPECT_EQ(Bytes(data.Image.begin() + 512, data.Image.begin() + 519),
+              (Bytes{0x00, 0x05, 0x0E, 0x03, 0x01, 0x02, 0x03}));
+
+    data.Records = {{0x0102, Bytes(200, 0x01)}};
+    ASSERT_TRUE(data.BuildImage());
+    // 0x01 + 0x02 + 0x80 + 0xC8 + 200 x 0x01 = 0x213
+    EXPECT_EQ(Bytes(data.Image.begin() + 512, data.Image.begin() + 517),
+              (Bytes{0x01, 0x02, 0x13, 0x80, 0xC8}));
+    EXPECT_EQ(data.Image[517 + 199], 0x01);
+    EXPECT_EQ(data.Image[517 + 200], 0xFF);
+}
+
+TEST_F(ParamDataTest, SizesRoundTripAcrossTheOneAndTwoByteForms) {
+    struct Case {
+        std::size_t size;
+        Bytes sizeBytes;
+    };
+    const Case cases[] = {{0, {0x00}},         {1, {0x01}},          {127, {0x7F}},
+                          {128, {0x80, 0x80}}, {200, {0x80, 0xC8}},  {256, {0x81, 0x00}},
+                          {32767, {0xFF, 0xFF}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        data.NewImage();
+        data.ImageSize = 40000;
+        Bytes payload(c.size);
+        for (std::size_t i = 0; i < c.size; ++i) {
+            payload[i] = static_cast<std::uint8_t>(i * 7);
+        }
+        data.Records = {{0x0042, payload}, {0x0043, {9}}};
+        ASSERT_TRUE(data.BuildImage()) << lastMessage();
+        EXPECT_EQ(Bytes(data.Image.begin() + 515, data.Image.begin() + 515 +
+                                                       static_cast<std::ptrdiff_t>(c.sizeBytes.size())),
+                  c.sizeBytes);
+        EXPECT_EQ(Bytes(data.Image.begin() + 512,
+                        data.Image.begin() + 512 +
+                            static_cast<std::ptrdiff_t>(EncodedRecordSize(c.size))),
+                  recordBytes(0x0042, payload));
+        const TParams built = data.Records;
+        ASSERT_TRUE(data.ParseImage()) << lastMessage();
+        EXPECT_EQ(data.Records, built);
+    }
+}
+
+TEST_F(ParamDataTest, FillIsSkippedOnReadAndMovedToTheEndOnBuild) {
+    const Bytes r1 = recordBytes(0x0010, {0x01, 0x2C});
+    const Bytes r2 = recordBytes(0x0010, {0xAA});  // duplicate ID, kept
+    const Bytes r3 = recordBytes(0x00FE, {});
+    Bytes image = head();
+    append(image, fill(3));
+    append(image, r1);
+    append(image, fill(1));
+    append(image, r2);
+    append(image, fill(17));
+    append(image, r3);
+    image = padded(image, 640);
+
+    ASSERT_TRUE(parse(image)) << lastMessage();
+    ASSERT_EQ(data.Records.size(), 3u);
+    EXPECT_EQ(data.Records[0], (TParamRecord{0x0010, {0x01, 0x2C}}));
+    EXPECT_EQ(data.Records[1], (TParamRecord{0x0010, {0xAA}}));
+    EXPECT_EQ(data.Records[2], (TParamRecord{0x00FE, {}}));
+    EXPECT_EQ(data.FindRecord("10"), data.Records.begin());
+
+    ASSERT_TRUE(data.BuildImage());
+    Bytes packed = head();
+    append(packed, r1);
+    append(packed, r2);
+    append(packed, r3);
+    EXPECT_EQ(data.Image, padded(packed, 640));
+
+    const Bytes once = data.Image;
+    ASSERT_TRUE(data.ParseImage());
+    ASSERT_TRUE(data.BuildImage());
+    EXPECT_EQ(data.Image, once);
+}
+
+TEST_F(ParamDataTest, ChecksumErrorReportsTheOffsetAndOffersTheRawBytes) {
+    Bytes image = head();
+    append(image, recordBytes(0x0001, {1, 2, 3, 4, 5}));  // 9 bytes: next at 0x209
+    Bytes bad = recordBytes(0x0002, {7, 7});
+    bad[2] ^= 0x01;
+    append(image, bad);
+    image = padded(image, 600);
+
+    const std::string saved = type.dir.file("damaged.err");
+    dialogs.files.push_back(saved);
+    EXPECT_FALSE(parse(image));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "パラメータのチェックサムエラーです。\n\nOFFSET=0209h");
+    EXPECT_EQ(dialogs.messages[0].caption, kCaption);
+    EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
+    ASSERT_EQ(data.Records.size(), 1u);
+    EXPECT_EQ(data.Records[0].DataId, 1);
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    const FileDialogRequest& req = dialogs.fileRequests[0].request;
+    EXPECT_TRUE(dialogs.fileRequests[0].save);
+    EXPECT_EQ(req.title, "受信パラメータファイルの保存");
+    EXPECT_EQ(req.filter, "Parameter file(*.prm)|*.prm");
+    EXPECT_EQ(req.defaultExt, "err");
+    EXPECT_EQ(asBytes(readFile(saved)), image);
+
+    // Declining the save writes nothing.
+    dialogs.messages.clear();
+    EXPECT_FALSE(parse(image));
+    EXPECT_EQ(dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(ParamDataTest, DataRunningPastTheEndFailsWithoutReadingBeyondIt) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        const char* offset;
+    };
+    Bytes longTable = padded(head(5), 512);
+    longTable[21] = 20;  // counter count 20: the table would need 1952 bytes
+
+    Bytes cutRecord = head();
+    append(cutRecord, fill(488 - 10));
+    append(cutRecord, Bytes{0x00, 0x07, 0x00, 0x30, 1, 2, 3, 4, 5, 6});  // 48 bytes declared
+
+    Bytes cutTwoByteSize = head();
+    append(cutTwoByteSize, fill(500 - 4));
+    append(cutTwoByteSize, Bytes{0x00, 0x07, 0x00, 0x81});  // second size byte missing
+
+    Bytes cutHeader = head();
+    append(cutHeader, fill(500 - 2));
+    append(cutHeader, Bytes{0x00, 0x07});
+
+    const Case cases[] = {{"counter table", longTable, "OFFSET=0020h"},
+                          {"record data", cutRecord, "OFFSET=03DEh"},
+                          {"two-byte size", cutTwoByteSize, "OFFSET=03F0h"},
+                          {"record header", cutHeader, "OFFSET=03F2h"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        // An exact-size copy lets the address sanitizer see any read past it.
+        EXPECT_FALSE(parse(c.image));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_NE(dialogs.messages[0].text.find("パラメータデータが途中で切れています。"),
+                  std::string::npos)
+            << dialogs.messages[0].text;
+        EXPECT_NE(dialogs.messages[0].text.find(c.offset), std::string::npos)
+            << dialogs.messages[0].text;
+        EXPECT_EQ(dialogs.messages[0].caption, kCaption);
+        EXPECT_TRUE(dialogs.fileRequests.empty());
+    }
+}
+
+TEST_F(ParamDataTest, BuildRefusesWhatCannotBeEncodedAndKeepsTheImage) {
+    struct Case {
+        const char* name;
+        void (*change)(TQELParamData&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"image below 512", [](TQELParamData& d) { d.ImageSize = 511; },
+         "パラメータデータがありません。"},
+        {"header texts above 18",
+         [](TQELParamData& d) {
+             d.InitialMark = "ABCDEFGHIJ";
+             d.SystemName = "123456789";
+         },
+         "イニシャルマークとシステム名が長すぎます。"},
+        {"records beyond the image",
+         [](TQELParamData& d) {
+             d.ImageSize = 600;
+             d.Records = {{1, Bytes(40, 0)}, {2, Bytes(45, 0)}};  // 44 + 49 > 88
+         },
+         "パラメータデータがイメージサイズに収まりません。"},
+        {"counter table beyond the image",
+         [](TQELParamData& d) {
+             d.ImageSize = 512;
+             d.OptionCounterCount = 6;
+         },
+         "パラメータデータがイメージサイズに収まりません。"},
+        {"record above 32767",
+         [](TQELParamData& d) {
+             d.ImageSize = 70000;
+             d.Records = {{1, Bytes(32768, 0)}};
+         },
+         "データレコードが大きすぎます。"},
+        {"ID read back as fill",
+         [](TQELParamData& d) { d.Records = {{0xFF01, {1}}}; },
+         "データIDはFF00以上にできません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        data.NewImage();
+        data.Image = {1, 2, 3};
+        c.change(data);
+        EXPECT_FALSE(data.BuildImage());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_NE(dialogs.messages[0].text.find(c.message), std::string::npos)
+            << dialogs.messages[0].text;
+        EXPECT_EQ(dialogs.messages[0].caption, kCaption);
+        EXPECT_EQ(data.Image, (Bytes{1, 2, 3}));
+    }
+
+    // Exactly full is fine: 512 + 44 + 44 = 600.
+    data.NewImage();
+    data.ImageSize = 600;
+    data.Records = {{1, Bytes(40, 0)}, {2, Bytes(40, 0)}};
+    EXPECT_TRUE(data.BuildImage());
+    EXPECT_EQ(data.Image.size(), 600u);
+}
+
+TEST_F(ParamDataTest, OwnMessagesFollowTheLanguage) {
+    MachineType english{"QEL1", "AB", "SYSNAME", "English"};
+    TQELParamData d{*english.settings, dialogs};
+    d.NewImage();
+    d.ImageSize = 512;
+    d.Records = {{1, {1}}};
+    EXPECT_FALSE(d.BuildImage());
+    EXPECT_EQ(lastMessage().rfind("The parameter data does not fit the image size.", 0), 0u)
+        << lastMessage();
+}
+
+TEST_F(ParamDataTest, FindRecordTakesHexText) {
+    data.Records = {{0x0010, {}}, {0x001A, {1}}, {0x001A, {2}}};
+    EXPECT_EQ(data.FindRecord("1a"), data.Records.begin() + 1);
+    EXPECT_EQ(data.FindRecord("001A"), data.Records.begin() + 1);
+    EXPECT_EQ(data.FindRecord("1001A"), data.Records.begin() + 1);  // low 16 bits
+    EXPECT_EQ(data.FindRecord("11A"), data.Records.end());
+    EXPECT_THROW((void)data.FindRecord(""), std::invalid_argument);
+    EXPECT_THROW((void)data.FindRecord("1G"), std::invalid_argument);
+    EXPECT_THROW((void)data.FindRecord(" 1"), std::invalid_argument);
+}
+
+} // namespace
+} // namespace qel::test

@@ -1,0 +1,230 @@
+// qeltool's parameter commands, run as a separate program.
+
+#include "ParamTestSupport.h"
+#include "params/QelParamData.h"
+#include "text/Cp932.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace qel::test {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string cp932(const std::string& utf8) {
+    std::string out;
+    EXPECT_TRUE(text::utf8ToCp932(utf8, out)) << utf8;
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+class QeltoolParamsTest : public ::testing::Test {
+protected:
+    struct Result {
+        int code = -1;
+        std::string out;
+        std::string err;
+    };
+
+    // Config.ini with TYPEA and its definition file beside it.
+    QeltoolParamsTest() : type("QEL1", "AB", "SYSNAME") {
+        writeFile(type.dir.file("TYPEA.cfg"),
+                  cp932("config:TYPEA\r\n"
+                        "0x0010,,2,速度,0,100\r\n"
+                        "0x0005,,4,機種名\r\n"
+                        "0x0020,S,0,Head\r\n"
+                        "[S]\r\n"
+                        "1,,1,Sub,0,9\r\n"));
+    }
+
+    std::string file(const std::string& name) const { return type.dir.file(name); }
+    std::string ini() const { return file("Config.ini"); }
+
+    Result run(const std::string& args) const {
+        const std::string out = file("stdout.txt");
+        const std::string err = file("stderr.txt");
+        const std::string cmd = quoted(QEL_PROGRAM_DIR "/qeltool") + " " + args + " >" +
+                                quoted(out) + " 2>" + quoted(err) + " </dev/null";
+        const int status = std::system(cmd.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readFile(out);
+        r.err = readFile(err);
+        return r;
+    }
+    std::string typeArgs() const { return "--ini " + quoted(ini()) + " --type TYPEA "; }
+
+    // Records 0x0010 = 012C, 0x0005 = "AB\0C", 0x0021 = 05, with fill between.
+    std::string writeImage(const std::string& name, const std::vector<TParamRecord>& list,
+                           std::uint16_t n = 3, std::size_t size = 700) const {
+        Bytes image = imageHead("QEL1", "AB", "SYSNAME", n);
+        for (const TParamRecord& r : list) {
+            append(image, fill(2));
+            append(image, recordBytes(r.DataId, r.Data));
+        }
+        image.resize(std::max(size, image.size()), 0xFF);
+        writeFile(file(name), asString(image));
+        return file(name);
+    }
+
+    MachineType type;
+    const std::vector<TParamRecord> records{{0x0010, {0x01, 0x2C}},
+                                            {0x0005, {0x41, 0x42, 0x00, 0x43}},
+                                            {0x0021, {0x05}}};
+};
+
+TEST_F(QeltoolParamsTest, DefsListsDefinitionsInLoadOrder) {
+    const Result r = run("defs " + quoted(file("TYPEA.cfg")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["model"], "TYPEA");
+    ASSERT_EQ(j["definitions"].size(), 4u);
+    EXPECT_EQ(j["definitions"][0], (Json{{"id", 16}, {"size", 2}, {"description", "速度"},
+                                         {"hasRange", true}, {"min", 0}, {"max", 100}}));
+    EXPECT_EQ(j["definitions"][2]["id"], 0x21);
+    EXPECT_EQ(j["definitions"][2]["description"], "Head / Sub");
+    EXPECT_EQ(j["definitions"][3]["hasRange"], false);
+
+    writeFile(file("bad.cfg"), "config:X\r\n1,,1\r\n");
+    const Result bad = run("defs " + quoted(file("bad.cfg")));
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("シンタックスエラー：\n" + file("bad.cfg") + " [2行目]"),
+              std::string::npos)
+        << bad.err;
+    EXPECT_TRUE(bad.out.empty());
+}
+
+TEST_F(QeltoolParamsTest, DecodePrintsEveryField) {
+    const Result r = run("decode " + typeArgs() + quoted(writeImage("a.prm", records)));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["OSLanguageMagic"], "QEL1");
+    EXPECT_EQ(j["HeaderWord"], 0x01020304);
+    EXPECT_EQ(j["InitialMark"], "AB");
+    EXPECT_EQ(j["SystemName"], "SYSNAME");
+    EXPECT_EQ(j["HeaderByte1"], 0x11);
+    EXPECT_EQ(j["HeaderByte2"], 0x22);
+    EXPECT_EQ(j["OptionCounterCount"], 3);
+    ASSERT_EQ(j["counters"].size(), 3u);
+    EXPECT_EQ(j["counters"][2][1], (Json{{"code", 0x102}, {"a", 0x10002}, {"b", 0xABCD0001}}));
+    EXPECT_EQ(j["records"], (Json::parse(R"([{"id":16,"data":"012C"},{"id":5,"data":"41420043"},
+                                            {"id":33,"data":"05"}])")));
+    EXPECT_EQ(j["ImageSize"], 700);
+}
+
+TEST_F(QeltoolParamsTest, RebuildPacksTheRecords) {
+    const std::string out = file("out.bin");
+    const Result r = run("rebuild " + typeArgs() + quoted(writeImage("a.prm", records)) + " -o " +
+                         quoted(out));
+    ASSERT_EQ(r.code, 0) << r.err;
+    Bytes want = imageHead("QEL1", "AB", "SYSNAME", 3);
+    for (const TParamRecord& rec : records) {
+        append(want, recordBytes(rec.DataId, rec.Data));
+    }
+    want.resize(700, 0xFF);
+    EXPECT_EQ(asBytes(readFile(out)), want);
+}
+
+TEST_F(QeltoolParamsTest, FailuresPrintTheMessageAndWriteNothing) {
+    Bytes damaged = asBytes(readFile(writeImage("d.prm", records)));
+    damaged[320 + 2 + 2] ^= 0x01;  // first record's checksum; it starts at 0x142
+    writeFile(file("d.prm"), asString(damaged));
+    writeFile(file("keep.bin"), "old");
+
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"rebuild " + typeArgs() + quoted(file("d.prm")) + " -o " + quoted(file("keep.bin")),
+         "パラメータのチェックサムエラーです。\n\nOFFSET=0142h"},
+        {"csv " + typeArgs() + quoted(file("d.prm")) + " -o " + quoted(file("keep.bin")),
+         "パラメータのチェックサムエラーです。"},
+        {"csv " + typeArgs() + "--cfg " + quoted(file("none.cfg")) + " " +
+             quoted(writeImage("a.prm", records)) + " -o " + quoted(file("keep.bin")),
+         "ファイルを開けませんでした：\n" + file("none.cfg")},
+        {"decode " + typeArgs() + quoted(file("missing.prm")), "missing.prm"},
+        {"decode --ini " + quoted(ini()) + " --type TYPEB " + quoted(file("a.prm")), "TYPEB"},
+        {"decode --ini " + quoted(file("none.ini")) + " --type TYPEA " + quoted(file("a.prm")),
+         "none.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(file("keep.bin")), "old");
+    }
+    // Nothing but the named files in the folder: no temporary or raw-bytes copy left.
+    for (const auto& entry : std::filesystem::directory_iterator(type.dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Config.ini" || name == "TYPEA.cfg" || name == "d.prm" ||
+                    name == "a.prm" || name == "keep.bin" || name == "stdout.txt" ||
+                    name == "stderr.txt")
+            << name;
+    }
+}
+
+TEST_F(QeltoolParamsTest, UsageErrorsExitWithTwo) {
+    for (const std::string& args : std::vector<std::string>{"decode", "decode --ini x IMAGE", "rebuild " + typeArgs() + "x",
+                                   "csv " + typeArgs(), "diff " + typeArgs() + "a", "defs"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(run(args).code, 2);
+    }
+}
+
+TEST_F(QeltoolParamsTest, CsvListsTheImageInImageOrder) {
+    const std::string image = writeImage("a.prm", records);
+    const std::string want = cp932(
+        "バージョン,\r\n"
+        "機種名,TYPEA\r\n"
+        "データID,データサイズ,データ内容,データ値,コメント\r\n"
+        "16,2,0x012C,300,速度\r\n"
+        "5,4,0x41420043,AB,機種名\r\n"
+        "33,1,0x05,5,Head / Sub\r\n");
+    Result r = run("csv " + typeArgs() + quoted(image) + " -o " + quoted(file("a.csv")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile(file("a.csv")), want);
+
+    writeFile(file("other.cfg"), "config:OTHER\r\n0x21,,1,Other\r\n");
+    r = run("csv " + typeArgs() + "--cfg " + quoted(file("other.cfg")) + " " + quoted(image) +
+            " -o " + quoted(file("b.csv")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(readFile(file("b.csv")).find("16,2,0x012C,300,\r\n5,4,0x41420043,AB,\r\n33,1,0x05,5,Other\r\n"),
+              std::string::npos);
+}
+
+TEST_F(QeltoolParamsTest, DiffListsAddedRemovedAndChanged) {
+    const std::string a = writeImage("a.prm", records);
+    Result same = run("diff " + typeArgs() + quoted(a) + " " +
+                      quoted(writeImage("same.prm", records, 3, 900)));
+    EXPECT_EQ(same.code, 0) << same.err;
+    EXPECT_EQ(Json::parse(same.out), (Json{{"equal", true}, {"differences", Json::array()}}));
+
+    const std::string b = writeImage(
+        "b.prm", {{0x0005, {0x41, 0x42, 0x00, 0x43}}, {0x0010, {0x00, 0x32}}, {0x0030, {7}}});
+    const Result r = run("diff " + typeArgs() + quoted(a) + " " + quoted(b));
+    EXPECT_EQ(r.code, 1) << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["equal"], false);
+    EXPECT_EQ(j["differences"], Json::parse(R"([
+        {"change":"changed","id":16,"description":"速度","old":"012C","oldInRange":false,
+         "new":"0032","newInRange":true},
+        {"change":"removed","id":33,"description":"Head / Sub","old":"05","oldInRange":true,
+         "new":null},
+        {"change":"added","id":48,"description":"","old":null,"new":"07"}])"));
+}
+
+} // namespace
+} // namespace qel::test
