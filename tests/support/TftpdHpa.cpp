@@ -1,0 +1,189 @@
+#include "support/TftpdHpa.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace qel::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) {
+        return;
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
+// True while something holds the UDP port on 127.0.0.1.
+bool portTaken(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 &&
+                       errno == EADDRINUSE;
+    ::close(fd);
+    return taken;
+}
+
+std::uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// Waits until the server holds `port`; false when it died or took too long.
+bool awaitListening(pid_t pid, std::uint16_t port) {
+    for (int i = 0; i < 300; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return false;
+        }
+        if (portTaken(port)) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+} // namespace
+
+void openToEveryone(const std::string& folder) {
+    ::chmod(folder.c_str(), 0777);
+}
+
+bool TftpdHpa::available() { return ::access(kBinary, X_OK) == 0; }
+
+TftpdHpa::TftpdHpa() {
+    openToEveryone(root_.path().string());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::uint16_t port = freePort();
+        const pid_t pid = spawn({kBinary, "-L", "-l", "-c", "-s", "-a",
+                                 "127.0.0.1:" + std::to_string(port), root_.path().string()});
+        if (pid < 0) {
+            break;
+        }
+        if (awaitListening(pid, port)) {
+            pid_ = pid;
+            port_ = port;
+            return;
+        }
+        stop(pid);
+    }
+    throw std::runtime_error("in.tftpd did not start");
+}
+
+TftpdHpa::~TftpdHpa() { stop(pid_); }
+
+void TftpdHpa::put(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    const std::string file = path(name);
+    writeFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    ::chmod(file.c_str(), 0644);
+}
+
+std::vector<std::uint8_t> TftpdHpa::get(const std::string& name) const {
+    const std::string bytes = readFile(path(name));
+    return {bytes.begin(), bytes.end()};
+}
+
+bool DnsmasqTftp::available() { return ::access(kBinary, X_OK) == 0; }
+
+DnsmasqTftp::DnsmasqTftp(const std::string& root) {
+    if (portTaken(kPort)) {
+        throw std::runtime_error("port 69 is taken in this namespace");
+    }
+    pid_ = spawn({kBinary, "--keep-in-foreground", "--conf-file=/dev/null", "--port=0",
+                  "--enable-tftp", "--tftp-root=" + root, "--listen-address=127.0.0.1",
+                  "--bind-interfaces", "--pid-file", "--log-facility=/dev/null",
+                  "--user=root"});
+    if (pid_ < 0 || !awaitListening(pid_, kPort)) {
+        stop(pid_);
+        pid_ = -1;
+        throw std::runtime_error("dnsmasq did not start");
+    }
+}
+
+DnsmasqTftp::~DnsmasqTftp() { stop(pid_); }
+
+bool runInOwnNetworkNamespace(const std::function<void()>& body, std::string* why) {
+    bool ok = false;
+    std::thread worker([&] {
+        // A network namespace belongs to the thread that made it: sockets
+        // and processes this thread creates live in it.
+        if (::unshare(CLONE_NEWNET) != 0) {
+            *why = std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
+            return;
+        }
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq ifr{};
+        std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+        const bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0 &&
+                        (ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP),
+                         ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0);
+        ::close(fd);
+        if (!up) {
+            *why = std::string("loopback up: ") + std::strerror(errno);
+            return;
+        }
+        ok = true;
+        body();
+    });
+    worker.join();
+    return ok;
+}
+
+} // namespace qel::test

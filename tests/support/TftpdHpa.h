@@ -1,0 +1,69 @@
+#pragma once
+// Real TFTP servers from the system's packages, started and stopped by the
+// tests on loopback:
+//  - TftpdHpa: tftpd-hpa's in.tftpd on 127.0.0.1 and a free port, with a
+//    fresh root folder that its user "nobody" may write to.
+//  - DnsmasqTftp: dnsmasq's read-only TFTP server. It always listens on
+//    port 69, so it runs inside a network namespace of the test's own (see
+//    runInOwnNetworkNamespace), where that port is free by construction.
+
+#include "support/TempDir.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qel::test {
+
+class TftpdHpa {
+public:
+    static constexpr const char* kBinary = "/usr/sbin/in.tftpd";
+    static bool available();
+
+    // Starts the server; throws std::runtime_error when it cannot.
+    TftpdHpa();
+    ~TftpdHpa();
+    TftpdHpa(const TftpdHpa&) = delete;
+    TftpdHpa& operator=(const TftpdHpa&) = delete;
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] std::string path(const std::string& name) const { return root_.file(name); }
+    // A file the server may serve.
+    void put(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    [[nodiscard]] std::vector<std::uint8_t> get(const std::string& name) const;
+
+private:
+    TempDir root_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+class DnsmasqTftp {
+public:
+    static constexpr const char* kBinary = "/usr/sbin/dnsmasq";
+    static constexpr std::uint16_t kPort = 69;
+    static bool available();
+
+    // Starts dnsmasq serving `root` on 127.0.0.1:69 of the calling thread's
+    // network namespace; throws std::runtime_error when it cannot.
+    explicit DnsmasqTftp(const std::string& root);
+    ~DnsmasqTftp();
+    DnsmasqTftp(const DnsmasqTftp&) = delete;
+    DnsmasqTftp& operator=(const DnsmasqTftp&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Runs `body` on a new thread that has moved into a fresh network namespace
+// with its loopback up, and waits for it. False with a reason when the
+// namespace could not be made.
+bool runInOwnNetworkNamespace(const std::function<void()>& body, std::string* why);
+
+// Makes a folder readable and writable by every user (servers drop to nobody).
+void openToEveryone(const std::string& folder);
+
+} // namespace qel::test
