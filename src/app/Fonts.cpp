@@ -2,15 +2,16 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace qel {
 
 void installFontSubstitutions() {
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
+                               QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
                                 QStringLiteral("IPAGothic")});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
+                               QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
 }
 
 } // namespace qel

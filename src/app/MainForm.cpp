@@ -1,0 +1,423 @@
+#include "app/MainForm.h"
+
+#include "app/Icons.h"
+#include "app/QtDialogs.h"
+#include "common/Language.h"
+#include "settings/ConfigDlg.h"
+#include "settings/VersionDlg.h"
+#include "text/QtText.h"
+#include "ui_MainForm.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <exception>
+
+namespace qel {
+
+namespace {
+
+// Caption table of the main window. Ids: File menu 0-5, Comm menu 6-8, Tool
+// menu 17 and 20, Setup menu 22-26, Help menu 28-29, tool-bar labels and
+// search button 30-32, operation buttons 33-38, list columns 41-46.
+const TextEntry kMainCaptions[] = {
+    {0, "ファイル(&F)", "File(&F)"},
+    {1, "新規作成(&N)", "New(&N)"},
+    {2, "開く(&O)...", "Open(&O)"},
+    {3, "上書き保存(&O)", "Save(&S)"},
+    {4, "名前を付けて保存(&A)...", "SaveAs(&A)"},
+    {5, "終了(&X)", "Exit(&X)"},
+    {6, "通信(&C)", "Comm(&C)"},
+    {7, "パラメータ受信(&R)", "Parameter Receive(&R)"},
+    {8, "パラメータ送信(&T)", "Parameter Send(&T)"},
+    {17, "ツール(&T)", "Tool(&T)"},
+    {20, "ファームウェアダウンロード(&D)...", "Firmware Download(&D)"},
+    {22, "設定(&S)", "Setup(&S)"},
+    {23, "オプション(&O)...", "Option(&O)"},
+    {24, "Language(&L)", "Language(&L)"},
+    {25, "Japanese(&J)", "Japanese(&J)"},
+    {26, "English(&E)", "English(&E)"},
+    {28, "ヘルプ(&H)", "Help(&H)"},
+    {29, "バージョン情報(&A)", "Version(&A)"},
+    {30, "機種：", "Machine Type："},
+    {31, "ID検索：", "ID Search："},
+    {32, "検索", "Search"},
+    {33, "ファームインストール", "Firmware Install"},
+    {34, "サブコントローラーインストール", "Sub Controller Install"},
+    {35, "年月日・時刻インストール", "Date && Time Install"},
+    {36, "パラメータ受信", "Parameter Receive"},
+    {37, "パラメータ送信", "Parameter Send"},
+    {38, "終了", "Exit"},
+    {41, "データID", "Data Id"},
+    {42, "説明", "Explanation"},
+    {43, "サイズ", "Size"},
+    {44, "データ", "Data"},
+    {45, "最小値", "Min Value"},
+    {46, "最大値", "Max Value"},
+    {kTableEnd, "", ""},
+};
+
+constexpr int kClientWidth = 840;
+constexpr int kClientHeight = 522;
+constexpr int kFontPixels = 12;
+constexpr int kButtonFontPixels = 17;
+constexpr int kListFontPixels = 13;
+constexpr int kStatusPanelWidths[4] = {200, 200, 200, 50};
+
+// Window states as Config.ini stores them.
+constexpr std::uint8_t kStateNormal = 0;
+constexpr std::uint8_t kStateMinimized = 1;
+constexpr std::uint8_t kStateMaximized = 2;
+
+std::string configPath(const QString& programDir) {
+    return QFile::encodeName(QDir(programDir).filePath(QStringLiteral("Config.ini")))
+        .toStdString();
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), programDir_(programDir) {
+    if (dialogs == nullptr) {
+        ownDialogs_ = std::make_unique<QtDialogs>(this);
+        dialogs_ = ownDialogs_.get();
+    } else {
+        dialogs_ = dialogs;
+    }
+
+    ui->setupUi(this);
+
+    // Fixed single border with system menu and minimise box, no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(programIcon());
+
+    // Designer stores fonts in points; the form is designed in pixels.
+    QFont formFont = font();
+    formFont.setPixelSize(kFontPixels);
+    setFont(formFont);
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        menu->setFont(formFont); // pop-ups are windows and do not inherit it
+    }
+    for (QPushButton* b : {ui->FirmIstlButton, ui->SubconIstlButton, ui->DateTimeEntryButton,
+                           ui->PrmRecvButton, ui->PrmSendButton, ui->ExitButton}) {
+        QFont f = b->font();
+        f.setPixelSize(kButtonFontPixels);
+        b->setFont(f);
+    }
+    QFont listFont = ui->ListView1->font();
+    listFont.setPixelSize(kListFontPixels);
+    ui->ListView1->setFont(listFont);
+
+    // Hidden editor controls: created with their names and texts, never shown.
+    ui->ToolBar1->addWidget(ui->ToolBar1Panel);
+    ui->ToolBar1Panel->show();
+    ui->ToolBar1->hide();
+    ui->ListView1->hide();
+    ui->ListView1->setColumnCount(6);
+    const int columnWidths[6] = {64, 256, 50, 160, 50, 50};
+    for (int i = 0; i < 6; ++i) {
+        ui->ListView1->setColumnWidth(i, columnWidths[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(ui->StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFixedWidth(kStatusPanelWidths[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        ui->StatusBar1->addWidget(panel);
+        statusPanels_[i] = panel;
+    }
+    ui->StatusBar1->hide();
+    for (QMenu* menu : {ui->File1, ui->Comm1, ui->Tool1, ui->C1}) {
+        menu->menuAction()->setVisible(false);
+    }
+
+    // The menu entry Fwdl1 follows its action GoFWDwnLd.
+    addAction(ui->GoFWDwnLd);
+    connect(ui->GoFWDwnLd, &QAction::changed, this, [this] {
+        ui->Fwdl1->setVisible(ui->GoFWDwnLd->isVisible());
+        ui->Fwdl1->setEnabled(ui->GoFWDwnLd->isEnabled());
+    });
+    connect(ui->Fwdl1, &QAction::triggered, ui->GoFWDwnLd, &QAction::trigger);
+
+    // The exit action closes the window, which ends the program.
+    connect(ui->FileExit1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->Exit1, &QAction::triggered, ui->FileExit1, &QAction::trigger);
+    connect(ui->ExitButton, &QPushButton::clicked, ui->FileExit1, &QAction::trigger);
+    // The five operation buttons and GoFWDwnLd are connected to their
+    // handlers by the LAN operations.
+
+    connect(ui->Option1, &QAction::triggered, this, &TMainForm::CommOptionClick);
+    connect(ui->SetJap, &QAction::triggered, this, &TMainForm::SetJapClick);
+    connect(ui->SetEng, &QAction::triggered, this, &TMainForm::SetEngClick);
+    connect(ui->Ver1, &QAction::triggered, this, &TMainForm::Ver1Click);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::FormCreate() {
+    // 1. Settings from Config.ini in the program folder.
+    Settings = std::make_unique<TQELIniFile>(configPath(programDir_), dialogs_);
+
+    // 2. Language, fixed for the whole run.
+    if (isEnglish(Settings->Language)) {
+        ApplyEnglishCaptions();
+    }
+
+    // 3. Menu icons.
+    ui->Option1->setIcon(optionsIcon());
+    ui->Lang1->setIcon(languageIcon());
+    ui->Ver1->setIcon(versionIcon());
+
+    // 4. Window geometry and state.
+    RestoreGeometry();
+
+    // 5. The editor's first start-up steps.
+    StartEditorDefinitions();
+
+    // 6. The editor's communication type starts as serial.
+    CommType = 0;
+
+    // 7. Serial ports with the configured port and line settings.
+    CommPorts = std::make_unique<Comm>();
+    CommPorts->SelectedIndex = CommPorts->IndexOf(Settings->Port);
+    CommPorts->Speed = Settings->BaudRate;
+    CommPorts->ParityMode = Settings->Parity;
+    CommPorts->TimeoutMs = Settings->Timeout;
+
+    // 8. The parameter image is created here by the editor.
+    // 9. The socket library is started here by the network layer.
+
+    // 10.
+    ui->GoFWDwnLd->setVisible(true);
+
+    // 11. The editor's status texts, empty file name and disabled image
+    //     commands follow here.
+}
+
+void TMainForm::StartEditorDefinitions() {
+    if (Settings->FileName.empty()) {
+        // Japanese in both languages.
+        dialogs_->message("デフォルト機種名が確認できませんでした。Config.ini を確認して下さい\n"
+                          "このままでは一部の機能が使用できない可能性があります",
+                          "初期設定ファイル確認", Buttons::Ok, Icon::Error);
+    }
+}
+
+void TMainForm::ApplyEnglishCaptions() {
+    const auto english = [](std::uint8_t id) -> std::optional<QString> {
+        const TextEntry* e = FindTextEntry(kMainCaptions, id);
+        if (e == nullptr) {
+            return std::nullopt;
+        }
+        return QString::fromUtf8(e->en);
+    };
+    const auto setMenu = [&](QMenu* menu, std::uint8_t id) {
+        if (auto t = english(id)) {
+            menu->setTitle(*t);
+        }
+    };
+    const auto setAction = [&](QAction* action, std::uint8_t id) {
+        if (auto t = english(id)) {
+            action->setText(*t);
+        }
+    };
+
+    setMenu(ui->File1, 0);
+    setAction(ui->New1, 1);
+    setAction(ui->Open1, 2);
+    setAction(ui->Save1, 3);
+    setAction(ui->SaveAs1, 4);
+    setAction(ui->Exit1, 5);
+    setMenu(ui->Comm1, 6);
+    setAction(ui->ParamRecv, 7);
+    setAction(ui->ParamSend, 8);
+    setMenu(ui->Tool1, 17);
+    setAction(ui->Fwdl1, 20);
+    setMenu(ui->Setup1, 22);
+    setAction(ui->Option1, 23);
+    setMenu(ui->Lang1, 24);
+    setAction(ui->SetJap, 25);
+    setAction(ui->SetEng, 26);
+    setMenu(ui->Help1, 28);
+    setAction(ui->Ver1, 29);
+    if (auto t = english(30)) {
+        ui->Label1->setText(*t);
+    }
+    if (auto t = english(31)) {
+        ui->Label2->setText(*t);
+    }
+    if (auto t = english(32)) {
+        ui->IdSearchButton->setText(*t);
+    }
+
+    const std::pair<QPushButton*, std::uint8_t> buttons[] = {
+        {ui->FirmIstlButton, 33}, {ui->SubconIstlButton, 34}, {ui->DateTimeEntryButton, 35},
+        {ui->PrmRecvButton, 36},  {ui->PrmSendButton, 37},    {ui->ExitButton, 38},
+    };
+    for (const auto& [button, id] : buttons) {
+        QFont f = button->font();
+        f.setFamily(QStringLiteral("Tahoma"));
+        button->setFont(f);
+        if (auto t = english(id)) {
+            button->setText(*t);
+        }
+    }
+
+    QTreeWidgetItem* header = ui->ListView1->headerItem();
+    for (int column = 0; column < 6; ++column) {
+        if (auto t = english(static_cast<std::uint8_t>(41 + column))) {
+            header->setText(column, *t);
+        }
+    }
+
+    OpenDialog1Title = "Select of installation file";
+    OpenDialog2Title = "Select of send parameter file";
+    OpenDialog3Title = "Select of installation file";
+    SaveDialog1Title = "Save of receive parameter file";
+}
+
+QSize TMainForm::designSize() const {
+    // The design's client area lies below the menu bar.
+    return {kClientWidth, kClientHeight + ui->MainMenu1->sizeHint().height()};
+}
+
+void TMainForm::RestoreGeometry() {
+    // Config.ini holds the window's rectangle without the window manager's
+    // frame (whose size is known only once the window is shown), the same
+    // rectangle that is stored on close, so a position round-trips exactly.
+    // -1 keeps the design value; a non-positive size would leave no usable
+    // window and keeps it too.
+    const QSize design = designSize();
+    const int width = Settings->Width > 0 ? Settings->Width : design.width();
+    const int height = Settings->Height > 0 ? Settings->Height : design.height();
+    setFixedSize(width, height);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, width, height);
+    const int centredLeft = desk.left() + std::max(0, (desk.width() - width) / 2);
+    const int centredTop = desk.top() + std::max(0, (desk.height() - height) / 2);
+    const int left = Settings->Left != -1 ? Settings->Left : centredLeft;
+    const int top = Settings->Top != -1 ? Settings->Top : centredTop;
+    setGeometry(left, top, width, height);
+
+    switch (Settings->State) {
+    case kStateMinimized:
+        setWindowState(Qt::WindowMinimized);
+        break;
+    case kStateMaximized:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::FormClose() {
+    if (!Settings) {
+        return;
+    }
+    // The normal (restored) rectangle, also while minimised or maximised.
+    const Qt::WindowStates state = windowState();
+    QRect normal = (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? normalGeometry()
+                                                                         : geometry();
+    if (!normal.isValid()) {
+        normal = geometry();
+    }
+    Settings->Top = normal.top();
+    Settings->Left = normal.left();
+    Settings->Width = normal.width();
+    Settings->Height = normal.height();
+    if (state & Qt::WindowMinimized) {
+        Settings->State = kStateMinimized;
+    } else if (state & Qt::WindowMaximized) {
+        Settings->State = kStateMaximized;
+    } else {
+        Settings->State = kStateNormal;
+    }
+    // The editor stores its sort state, sort column and column widths here.
+}
+
+void TMainForm::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    CommPorts.reset();
+    // The parameter image is released here.
+    if (Settings) {
+        std::string error;
+        if (!Settings->Save(&error)) {
+            const std::string& lang = Settings->Language;
+            const std::string text =
+                pickText(lang, std::string("設定を Config.ini に保存できませんでした。\n"),
+                         std::string("The settings could not be saved to Config.ini.\n")) +
+                Settings->Path() + "\n" + error;
+            try {
+                dialogs_->message(text,
+                                  pickText(lang, "設定ファイル保存エラー", "Settings save error"),
+                                  Buttons::Ok, Icon::Error);
+            } catch (const std::exception&) {
+                // Nothing more can be done while the window goes away.
+            }
+        }
+        Settings.reset();
+    }
+    // The machine-type definitions are released here.
+}
+
+void TMainForm::ConfirmLanguage(const char* target, const char* en, const char* ja) {
+    // The text of the language not in use comes first. A Language value
+    // that is neither counts as Japanese.
+    const bool english = isEnglish(Settings->Language);
+    const std::string text = english ? std::string(ja) + "\n\n" + en
+                                     : std::string(en) + "\n\n" + ja;
+    const char* caption = english ? "言語設定確認" : "Language check";
+    if (dialogs_->message(text, caption, Buttons::OkCancel, Icon::Exclamation) != Answer::Cancel) {
+        Settings->Language = target;
+    }
+}
+
+void TMainForm::SetJapClick() {
+    ConfirmLanguage(
+        "Japanese",
+        "The language will be set as Japanese after restarting the application.",
+        "言語を日本語に設定します。\nアプリケーション終了後、再起動すると反映されます。");
+}
+
+void TMainForm::SetEngClick() {
+    ConfirmLanguage(
+        "English", "The language will be set as English after restarting the application.",
+        "言語を英語に設定します。\nアプリケーション終了後、再起動すると反映されます。");
+}
+
+void TMainForm::CommOptionClick() {
+    if (configDlg_ != nullptr) {
+        configDlg_->exec();
+    }
+}
+
+void TMainForm::Ver1Click() {
+    if (versionDlg_ != nullptr) {
+        versionDlg_->exec();
+    }
+}
+
+} // namespace qel

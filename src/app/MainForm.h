@@ -1,0 +1,110 @@
+#pragma once
+// The program's only top-level window: six operation buttons, the setup and
+// help menus, and the hidden controls of the parameter editor. It owns the
+// objects that live as long as the program: the settings, the serial-port
+// list and the transfer buffer shared with the LAN operations.
+
+#include "common/CaptionTable.h"
+#include "common/Dialogs.h"
+#include "settings/Comm.h"
+#include "settings/QelIniFile.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace qel {
+
+class QtDialogs;
+class TConfigDlg;
+class TVersionDlg;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `programDir` is the folder that holds Config.ini and the machine-type
+    // files. `dialogs` answers every message box and file dialog; without it
+    // the window uses its own Qt implementation. The window is fully set up
+    // (FormCreate) when the constructor returns.
+    explicit TMainForm(const QString& programDir = QCoreApplication::applicationDirPath(),
+                       Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    // Releases the owned objects; the settings are written to Config.ini
+    // here and a failed write is reported.
+    ~TMainForm() override;
+
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    [[nodiscard]] Dialogs& dialogs() { return *dialogs_; }
+    [[nodiscard]] const QString& programDir() const { return programDir_; }
+
+    // The dialogs opened from the menu; created after the window.
+    void setConfigDlg(TConfigDlg* dlg) { configDlg_ = dlg; }
+    void setVersionDlg(TVersionDlg* dlg) { versionDlg_ = dlg; }
+
+    // Shared objects (created in FormCreate, released in FormDestroy).
+    std::unique_ptr<TQELIniFile> Settings;
+    std::unique_ptr<Comm> CommPorts;
+
+    // The whole file a LAN operation sends or receives.
+    std::vector<std::uint8_t> TransferBuffer;
+    // The file name on the printer's side of the transfer (cp932).
+    std::string RemoteFileName;
+    // 1 while a date and time install runs: the progress dialog then hides
+    // its progress bar.
+    std::uint8_t DateTimeMode = 0;
+    // Editor communication type: 0 serial, 1 UDP.
+    std::int32_t CommType = 0;
+
+    // Titles of the operations' file dialogs (UTF-8), in the window's language.
+    std::string OpenDialog1Title = "インストールファイルの選択";
+    std::string OpenDialog2Title = "送信パラメータファイルの選択";
+    std::string OpenDialog3Title = "インストールファイルの選択";
+    std::string SaveDialog1Title = "受信パラメータファイルの保存";
+
+    // Menu handlers.
+    void SetJapClick();
+    void SetEngClick();
+    void CommOptionClick();
+    void Ver1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void ApplyEnglishCaptions();
+    void RestoreGeometry();
+    void ConfirmLanguage(const char* target, const char* en, const char* ja);
+
+    // The editor's start-up before the serial ports: column widths, sort
+    // state, machine-type box and the default machine type's definitions.
+    // So far only the check for a configured default machine type.
+    void StartEditorDefinitions();
+
+    [[nodiscard]] QSize designSize() const;
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    QString programDir_;
+    std::unique_ptr<QtDialogs> ownDialogs_;
+    Dialogs* dialogs_ = nullptr;
+    TConfigDlg* configDlg_ = nullptr;
+    TVersionDlg* versionDlg_ = nullptr;
+    QLabel* statusPanels_[4] = {};
+    bool destroyed_ = false;
+};
+
+} // namespace qel

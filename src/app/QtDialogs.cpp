@@ -1,0 +1,140 @@
+#include "app/QtDialogs.h"
+
+#include "text/QtText.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace qel {
+
+QStringList qtNameFilters(const std::string& windowsFilter) {
+    const QStringList parts = text::fromUtf8(windowsFilter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString desc = parts[i].trimmed();
+        QString patterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+        if (desc.isEmpty() && patterns.isEmpty()) {
+            continue;
+        }
+        if (patterns.isEmpty()) {
+            patterns = QStringLiteral("*");
+        }
+        QString label = desc;
+        // "Firmware (*.jfl)|*.jfl": the description already shows the patterns.
+        const QString shown = QStringLiteral("(%1)").arg(patterns);
+        if (label.endsWith(shown)) {
+            label.chop(shown.size());
+            label = label.trimmed();
+        }
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(label.isEmpty() ? patterns : label, patterns);
+    }
+    return filters;
+}
+
+namespace {
+
+QMessageBox::Icon qtIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+Answer QtDialogs::message(const std::string& text, const std::string& caption, Buttons buttons,
+                          Icon icon) {
+    QMessageBox box(qtIcon(icon), text::fromUtf8(caption), text::fromUtf8(text),
+                    QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    switch (clicked == nullptr ? QMessageBox::NoButton : box.standardButton(clicked)) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        break;
+    }
+    // Closed without a button: the box's escape answer.
+    switch (buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::OkCancel:
+        return Answer::Cancel;
+    case Buttons::YesNo:
+        return Answer::No;
+    }
+    return Answer::Cancel;
+}
+
+std::optional<std::string> QtDialogs::runFileDialog(const FileDialogRequest& request, bool save) {
+    QFileDialog dlg(parent_, text::fromUtf8(request.title));
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Callers that overwrite ask their own question.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+    }
+    if (!request.initialDir.empty()) {
+        dlg.setDirectory(QFile::decodeName(QByteArray::fromStdString(request.initialDir)));
+    }
+    if (!request.defaultExt.empty()) {
+        dlg.setDefaultSuffix(text::fromUtf8(request.defaultExt));
+    }
+    if (!request.fileName.empty()) {
+        dlg.selectFile(QFile::decodeName(QByteArray::fromStdString(request.fileName)));
+    }
+    if (dlg.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QStringList chosen = dlg.selectedFiles();
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(chosen.front()).toStdString();
+}
+
+std::optional<std::string> QtDialogs::openFile(const FileDialogRequest& request) {
+    return runFileDialog(request, false);
+}
+
+std::optional<std::string> QtDialogs::saveFile(const FileDialogRequest& request) {
+    return runFileDialog(request, true);
+}
+
+} // namespace qel

@@ -1,0 +1,29 @@
+#include "AppTestSupport.h"
+
+#include "text/Cp932.h"
+
+#include <stdexcept>
+
+namespace qel::test {
+
+std::string cp932(std::string_view utf8) {
+    std::string out;
+    if (!text::utf8ToCp932(utf8, out)) {
+        throw std::runtime_error("text has no cp932 form");
+    }
+    return out;
+}
+
+void ProgramDir::writeConfig(std::string_view configUtf8) const {
+    std::string crlf;
+    for (char c : configUtf8) {
+        if (c == '\n') {
+            crlf += "\r\n";
+        } else {
+            crlf += c;
+        }
+    }
+    writeFile(configPath(), cp932(crlf));
+}
+
+} // namespace qel::test

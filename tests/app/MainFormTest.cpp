@@ -1,0 +1,679 @@
+#include "AppTestSupport.h"
+
+#include "app/MainForm.h"
+#include "settings/ConfigDlg.h"
+#include "settings/VersionDlg.h"
+#include "support/ModalAnswerer.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRawFont>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace qel::test {
+namespace {
+
+// A valid default machine type, so that start-up shows no message.
+constexpr const char* kTypeSection = "[T1]\nOSLanguageMagic=M\nInitialMark=I\nSystemName=S\n";
+
+std::string configWith(const std::string& initInfoLines, const std::string& rest = "") {
+    return "[InitInfo]\nFileName=T1\n" + initInfoLines + kTypeSection + rest;
+}
+
+template <class T>
+T* child(QObject& parent, const char* name) {
+    T* c = parent.findChild<T*>(QString::fromLatin1(name));
+    if (c == nullptr) {
+        ADD_FAILURE() << "no " << name;
+    }
+    return c;
+}
+
+// The caption of a menu, an action, a button or a label.
+QString captionOf(QObject& form, const char* name) {
+    QObject* o = form.findChild<QObject*>(QString::fromLatin1(name));
+    if (auto* menu = qobject_cast<QMenu*>(o)) {
+        return menu->title();
+    }
+    if (auto* action = qobject_cast<QAction*>(o)) {
+        return action->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(o)) {
+        return button->text();
+    }
+    if (auto* label = qobject_cast<QLabel*>(o)) {
+        return label->text();
+    }
+    ADD_FAILURE() << "no captioned control " << name;
+    return {};
+}
+
+struct Caption {
+    const char* object;
+    const char* ja;
+    const char* en;
+};
+
+const Caption kCaptions[] = {
+    {"File1", "ファイル(&F)", "File(&F)"},
+    {"New1", "新規作成(&N)", "New(&N)"},
+    {"Open1", "開く(&O)...", "Open(&O)"},
+    {"Save1", "上書き保存(&O)", "Save(&S)"},
+    {"SaveAs1", "名前を付けて保存(&A)...", "SaveAs(&A)"},
+    {"Exit1", "終了(&X)", "Exit(&X)"},
+    {"Comm1", "通信(&C)", "Comm(&C)"},
+    {"ParamRecv", "パラメータ受信(&R)", "Parameter Receive(&R)"},
+    {"ParamSend", "パラメータ送信(&T)", "Parameter Send(&T)"},
+    {"Tool1", "ツール(&T)", "Tool(&T)"},
+    {"Fwdl1", "ファームウェアダウンロード(&D)...", "Firmware Download(&D)"},
+    {"Setup1", "設定(&S)", "Setup(&S)"},
+    {"Option1", "オプション(&O)...", "Option(&O)"},
+    {"Lang1", "Language(&L)", "Language(&L)"},
+    {"SetJap", "Japanese(&J)", "Japanese(&J)"},
+    {"SetEng", "English(&E)", "English(&E)"},
+    {"C1", "通信切替(&C)", "通信切替(&C)"},
+    {"CommTypeSerial", "シリアル通信(&S)", "シリアル通信(&S)"},
+    {"CommTypeUdp", "UDP/IP通信(&U)", "UDP/IP通信(&U)"},
+    {"Help1", "ヘルプ(&H)", "Help(&H)"},
+    {"Ver1", "バージョン情報(&A)", "Version(&A)"},
+    {"Label1", "機種：", "Machine Type："},
+    {"Label2", "ID検索：", "ID Search："},
+    {"IdSearchButton", "検索", "Search"},
+    {"FirmIstlButton", "ファームインストール", "Firmware Install"},
+    {"SubconIstlButton", "サブコントローラーインストール", "Sub Controller Install"},
+    {"DateTimeEntryButton", "年月日・時刻インストール", "Date && Time Install"},
+    {"PrmRecvButton", "パラメータ受信", "Parameter Receive"},
+    {"PrmSendButton", "パラメータ送信", "Parameter Send"},
+    {"ExitButton", "終了", "Exit"},
+};
+
+const char* const kButtons[] = {"FirmIstlButton", "SubconIstlButton", "DateTimeEntryButton",
+                                "PrmRecvButton",  "PrmSendButton",    "ExitButton"};
+
+struct LanguageCase {
+    const char* name;
+    const char* line; // the InitInfo line, or empty for none
+    bool english;
+};
+
+class MainFormLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(MainFormLanguage, CaptionsFontsAndTitles) {
+    const LanguageCase& c = GetParam();
+    ProgramDir dir(configWith(c.line));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("KELMO TRQ"));
+    for (const Caption& cap : kCaptions) {
+        EXPECT_EQ(captionOf(form, cap.object), QString::fromUtf8(c.english ? cap.en : cap.ja))
+            << cap.object;
+    }
+    const char* const jaColumns[] = {"データID", "説明", "サイズ", "データ", "最小値", "最大値"};
+    const char* const enColumns[] = {"Data Id", "Explanation", "Size", "Data", "Min Value",
+                                     "Max Value"};
+    auto* list = child<QTreeWidget>(form, "ListView1");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->columnCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(list->headerItem()->text(i),
+                  QString::fromUtf8(c.english ? enColumns[i] : jaColumns[i]));
+    }
+
+    // The "&&" shows as one ampersand on the button.
+    auto* dateTime = child<QPushButton>(form, "DateTimeEntryButton");
+    ASSERT_NE(dateTime, nullptr);
+    if (c.english) {
+        EXPECT_EQ(QString(dateTime->text()).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                  QStringLiteral("Date & Time Install"));
+    }
+
+    for (const char* name : kButtons) {
+        auto* b = child<QPushButton>(form, name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->font().family(),
+                  c.english ? QStringLiteral("Tahoma") : QStringLiteral("ＭＳ Ｐゴシック"))
+            << name;
+        EXPECT_EQ(b->font().pixelSize(), 17) << name;
+    }
+    EXPECT_EQ(form.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(form.font().pixelSize(), 12);
+
+    EXPECT_EQ(form.OpenDialog1Title,
+              c.english ? "Select of installation file" : "インストールファイルの選択");
+    EXPECT_EQ(form.OpenDialog2Title,
+              c.english ? "Select of send parameter file" : "送信パラメータファイルの選択");
+    EXPECT_EQ(form.OpenDialog3Title,
+              c.english ? "Select of installation file" : "インストールファイルの選択");
+    EXPECT_EQ(form.SaveDialog1Title,
+              c.english ? "Save of receive parameter file" : "受信パラメータファイルの保存");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_P(MainFormLanguage, ButtonCaptionsFitAndHaveGlyphs) {
+    const LanguageCase& c = GetParam();
+    if (!c.english && !QFontDatabase::hasFamily(QStringLiteral("IPAPGothic"))) {
+        GTEST_SKIP() << "IPA P Gothic is not installed (scripts/setup.sh installs it)";
+    }
+    ProgramDir dir(configWith(c.line));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    for (const char* name : kButtons) {
+        auto* b = child<QPushButton>(form, name);
+        ASSERT_NE(b, nullptr);
+        const QString shown = QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (!c.english) {
+            // The design font is drawn with the metric-compatible IPA P Gothic.
+            EXPECT_EQ(QFontInfo(b->font()).family(), QStringLiteral("IPAPGothic")) << name;
+        }
+        const QRawFont raw = QRawFont::fromFont(b->font());
+        for (const QChar ch : shown) {
+            EXPECT_TRUE(raw.supportsCharacter(ch)) << name << " lacks U+" << std::hex
+                                                   << static_cast<int>(ch.unicode());
+        }
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(shown) + 8, b->width())
+            << name << " is clipped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, MainFormLanguage,
+    ::testing::Values(LanguageCase{"NoKey", "", false},
+                      LanguageCase{"Japanese", "Language=Japanese\n", false},
+                      LanguageCase{"Unknown", "Language=French\n", false},
+                      LanguageCase{"English", "Language=English\n", true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
+    ProgramDir dir(configWith("Top=-1\n"));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    EXPECT_EQ(form.centralWidget()->size(), QSize(840, 522));
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed border";
+    EXPECT_FALSE(form.windowIcon().isNull());
+
+    const int tops[] = {8, 64, 120, 176, 232, 288};
+    for (int i = 0; i < 6; ++i) {
+        auto* b = child<QPushButton>(form, kButtons[i]);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->geometry(), QRect(8, tops[i], 249, 49)) << kButtons[i];
+        EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor) << kButtons[i];
+        EXPECT_TRUE(b->isVisible()) << kButtons[i];
+    }
+
+    // Tab order: the date and time button comes last.
+    const char* const tabOrder[] = {"FirmIstlButton", "SubconIstlButton", "PrmRecvButton",
+                                    "PrmSendButton",  "ExitButton",       "DateTimeEntryButton"};
+    QStringList chain;
+    QWidget* w = child<QWidget>(form, "FirmIstlButton");
+    for (int steps = 0; w != nullptr && steps < 200 && chain.size() < 6; ++steps) {
+        if (qobject_cast<QPushButton*>(w) != nullptr && w->parentWidget() == form.centralWidget()) {
+            chain << w->objectName();
+        }
+        w = w->nextInFocusChain();
+    }
+    QStringList expected;
+    for (const char* n : tabOrder) {
+        expected << QString::fromLatin1(n);
+    }
+    EXPECT_EQ(chain, expected);
+
+    // The two visible menus with their icons; the editor's menus hidden.
+    for (const char* visible : {"Setup1", "Help1"}) {
+        EXPECT_TRUE(child<QMenu>(form, visible)->menuAction()->isVisible()) << visible;
+    }
+    for (const char* hidden : {"File1", "Comm1", "Tool1", "C1"}) {
+        EXPECT_FALSE(child<QMenu>(form, hidden)->menuAction()->isVisible()) << hidden;
+    }
+    EXPECT_FALSE(child<QAction>(form, "Option1")->icon().isNull());
+    EXPECT_FALSE(child<QMenu>(form, "Lang1")->menuAction()->icon().isNull());
+    EXPECT_FALSE(child<QAction>(form, "Ver1")->icon().isNull());
+    EXPECT_TRUE(child<QAction>(form, "GoFWDwnLd")->isVisible());
+
+    // The editor's controls exist but stay hidden.
+    for (const char* hidden : {"ToolBar1", "StatusBar1", "ListView1", "ComboBox1", "SearchEdit"}) {
+        auto* h = child<QWidget>(form, hidden);
+        ASSERT_NE(h, nullptr);
+        EXPECT_FALSE(h->isVisible()) << hidden;
+    }
+    EXPECT_EQ(child<QLineEdit>(form, "SearchEdit")->maxLength(), 4);
+    const int panelWidths[] = {200, 200, 200, 50};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = child<QLabel>(form, QStringLiteral("StatusPanel%1").arg(i).toLatin1().data());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->width(), panelWidths[i]);
+        EXPECT_EQ(panel->parentWidget(), child<QStatusBar>(form, "StatusBar1"));
+    }
+    const int columnWidths[] = {64, 256, 50, 160, 50, 50};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(child<QTreeWidget>(form, "ListView1")->columnWidth(i), columnWidths[i]);
+    }
+
+    EXPECT_TRUE(form.TransferBuffer.empty());
+    EXPECT_EQ(form.DateTimeMode, 0);
+    EXPECT_EQ(form.CommType, 0);
+    ASSERT_NE(form.CommPorts, nullptr);
+}
+
+// --- geometry ---------------------------------------------------------------
+
+struct GeometryCase {
+    const char* name;
+    const char* window;   // the [Window] section's lines
+    int left, top;        // -1: centred on the screen
+    int width, height;    // -1: design size
+};
+
+class MainFormGeometry : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(MainFormGeometry, RestoredFromConfig) {
+    const GeometryCase& c = GetParam();
+    ProgramDir dir(configWith("", std::string("[Window]\n") + c.window));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+
+    const QSize design(840, 522 + form.menuBar()->sizeHint().height());
+    const int w = c.width != -1 ? c.width : design.width();
+    const int h = c.height != -1 ? c.height : design.height();
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    const int x = c.left != -1 ? c.left : desk.x() + std::max(0, (desk.width() - w) / 2);
+    const int y = c.top != -1 ? c.top : desk.y() + std::max(0, (desk.height() - h) / 2);
+
+    EXPECT_EQ(form.geometry(), QRect(x, y, w, h));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Shown, it stays there; a window system may push it by its frame's
+    // width to keep the frame on the screen.
+    const QRect shown = form.geometry();
+    const QRect frame = form.frameGeometry();
+    EXPECT_EQ(shown.size(), QSize(w, h));
+    EXPECT_LE(std::abs(shown.x() - x), shown.x() - frame.x());
+    EXPECT_LE(std::abs(shown.y() - y), shown.y() - frame.y());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainFormGeometry,
+    ::testing::Values(
+        GeometryCase{"NoWindowKeys", "", -1, -1, -1, -1},
+        GeometryCase{"AllStored", "Top=100\nLeft=50\nWidth=600\nHeight=400\n", 50, 100, 600, 400},
+        GeometryCase{"CentredWithStoredSize", "Top=-1\nLeft=-1\nWidth=500\nHeight=300\n", -1, -1,
+                     500, 300},
+        GeometryCase{"OnlyTopStored", "Top=120\nLeft=-1\nWidth=-1\nHeight=-1\n", -1, 120, -1, -1},
+        GeometryCase{"UnusableSizeKeepsDesign", "Top=10\nLeft=20\nWidth=0\nHeight=-5\n", 20, 10,
+                     -1, -1},
+        GeometryCase{"NonIntegerKeepsDesign", "Top=abc\nLeft=20\nWidth=x\n", 20, -1, -1, -1}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MainForm, StoredStateIsApplied) {
+    const std::pair<const char*, Qt::WindowState> cases[] = {
+        {"State=0\n", Qt::WindowNoState},
+        {"State=1\n", Qt::WindowMinimized},
+        {"State=2\n", Qt::WindowMaximized},
+    };
+    for (const auto& [line, state] : cases) {
+        ProgramDir dir(configWith("", std::string("[Window]\n") + line));
+        ScriptedDialogs dialogs;
+        TMainForm form(dir.path(), &dialogs);
+        EXPECT_EQ(form.windowState(), Qt::WindowStates(state)) << line;
+    }
+}
+
+struct CloseCase {
+    const char* name;
+    int state; // what the window is when closed: 0 normal, 1 minimised, 2 maximised
+};
+
+class MainFormClose : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(MainFormClose, StoresTheRestoredRectangle) {
+    const CloseCase& c = GetParam();
+    ProgramDir dir(configWith("", "[Window]\nTop=100\nLeft=50\nWidth=600\nHeight=400\n"));
+    ScriptedDialogs dialogs;
+    auto form = std::make_unique<TMainForm>(dir.path(), &dialogs);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The user moved the window before minimising or maximising it.
+    form->setGeometry(70, 90, 600, 400);
+    QCoreApplication::processEvents();
+    if (c.state == 1) {
+        form->showMinimized();
+    } else if (c.state == 2) {
+        form->showMaximized();
+    }
+    QCoreApplication::processEvents();
+    form->close();
+    form.reset();
+
+    const ProfileFile ini = dir.config();
+    EXPECT_EQ(ini.readInt("Window", "Top", -99), 90);
+    EXPECT_EQ(ini.readInt("Window", "Left", -99), 70);
+    EXPECT_EQ(ini.readInt("Window", "Width", -99), 600);
+    EXPECT_EQ(ini.readInt("Window", "Height", -99), 400);
+    EXPECT_EQ(ini.readInt("Window", "State", -99), c.state);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // The next start opens at the same place.
+    TMainForm again(dir.path(), &dialogs);
+    EXPECT_EQ(again.geometry(), QRect(70, 90, 600, 400));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, MainFormClose,
+                         ::testing::Values(CloseCase{"Normal", 0}, CloseCase{"Minimised", 1},
+                                           CloseCase{"Maximised", 2}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// --- Config.ini as the user sees it -----------------------------------------
+
+std::vector<std::string> sectionLines(const std::string& bytes, const std::string& header) {
+    std::vector<std::string> lines;
+    const std::size_t start = bytes.find(header + "\r\n");
+    if (start == std::string::npos) {
+        return lines;
+    }
+    std::size_t pos = start + header.size() + 2;
+    while (pos < bytes.size() && bytes[pos] != '[') {
+        const std::size_t end = bytes.find("\r\n", pos);
+        lines.push_back(bytes.substr(pos, end - pos));
+        if (end == std::string::npos) {
+            break;
+        }
+        pos = end + 2;
+    }
+    return lines;
+}
+
+TEST(MainForm, ConfigRoundTripThroughTheWindow) {
+    const std::string typeBlock = "[機種A]\nOSLanguageMagic=M\nInitialMark=I\nSystemName=S\n"
+                                  "Extra=an unknown key stays\n";
+    ProgramDir dir("[InitInfo]\nFileName=機種A\nSetPassword=abc\n; ～ a comment ①\n"
+                   "Language=Japanese\n" +
+                   typeBlock + "[Window]\nTop=100\nLeft=50\n");
+    ScriptedDialogs dialogs;
+    auto form = std::make_unique<TMainForm>(dir.path(), &dialogs);
+    const int designHeight = 522 + form->menuBar()->sizeHint().height();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->close();
+    form.reset();
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    const std::string bytes = dir.configBytes();
+    EXPECT_EQ(bytes.find("SetPassword"), std::string::npos);
+    // The machine-type section is byte for byte what it was.
+    std::string typeBlockCrlf = cp932(typeBlock);
+    for (std::size_t p = 0; (p = typeBlockCrlf.find('\n', p)) != std::string::npos; p += 2) {
+        typeBlockCrlf.insert(p, "\r");
+    }
+    EXPECT_NE(bytes.find(typeBlockCrlf), std::string::npos) << bytes;
+
+    // Existing lines keep their places; missing keys follow in table order.
+    const std::vector<std::string> initInfo = {
+        cp932("FileName=機種A"),
+        cp932("; ～ a comment ①"),
+        "Language=Japanese",
+        "Secret=xz|",
+        "Port=COM1",
+        "BaudRate=57600",
+        "Parity=0",
+        "Timeout=1000",
+        "BlockNum=1",
+        "IpAddress=192.168.1.253",
+        "FIFileName=engine.jfl",
+        "FIPass=",
+        "SIFileName=miscctl.mfl",
+        "SIPass=",
+        "PRFileName=*.prm",
+        "PRPass=",
+        "PSFileName=*.prm",
+        "PSPass=",
+    };
+    EXPECT_EQ(sectionLines(bytes, "[InitInfo]"), initInfo);
+    const std::vector<std::string> window = {
+        "Top=100",
+        "Left=50",
+        "Width=840",
+        "Height=" + std::to_string(designHeight),
+        "State=0",
+        "ColSize=",
+        "SortState=2",
+        "ColumnToSort=0",
+    };
+    EXPECT_EQ(sectionLines(bytes, "[Window]"), window);
+}
+
+TEST(MainForm, MissingDefaultMachineTypeIsReportedOnce) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"", 1},                                        // no Config.ini at all
+        {"[InitInfo]\nLanguage=English\n", 1},          // the message is Japanese in both
+        {"[InitInfo]\nFileName=\n", 1},                 // empty value
+        {"[InitInfo]\nFileName=NoSuchType\n", 0},       // a name: its definitions load later
+    };
+    for (const auto& [config, count] : cases) {
+        ProgramDir dir;
+        if (*config != '\0') {
+            dir.writeConfig(config);
+        }
+        ScriptedDialogs dialogs;
+        TMainForm form(dir.path(), &dialogs);
+        ASSERT_EQ(dialogs.messages.size(), count) << config;
+        if (count == 1) {
+            const auto& m = dialogs.messages.front();
+            EXPECT_EQ(m.text, "デフォルト機種名が確認できませんでした。Config.ini を確認して下さい\n"
+                              "このままでは一部の機能が使用できない可能性があります");
+            EXPECT_EQ(m.caption, "初期設定ファイル確認");
+            EXPECT_EQ(m.buttons, Buttons::Ok);
+            EXPECT_EQ(m.icon, Icon::Error);
+        }
+        // The LAN operations stay usable.
+        EXPECT_TRUE(child<QPushButton>(form, "FirmIstlButton")->isEnabled());
+    }
+}
+
+TEST(MainForm, InvalidMachineTypeSectionIsWarnedThroughTheDialogs) {
+    ProgramDir dir(configWith("", "[Broken]\nOSLanguageMagic=M\nInitialMark=I\n"));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].text, "機種セクション[Broken]が正しくありません。\n");
+    EXPECT_EQ(form.Settings->TypeNames, std::vector<std::string>{"T1"});
+}
+
+// --- failed save at exit ----------------------------------------------------
+
+TEST(MainForm, FailedSaveAtExitIsReported) {
+    enum class Cause { ReadOnlyFolder, FolderRemoved };
+    for (const Cause cause : {Cause::ReadOnlyFolder, Cause::FolderRemoved}) {
+        if (cause == Cause::ReadOnlyFolder && geteuid() == 0) {
+            continue; // permissions do not stop the superuser
+        }
+        TempDir outer;
+        const std::filesystem::path program = outer.path() / "program";
+        std::filesystem::create_directory(program);
+        writeFile((program / "Config.ini").string(), cp932(configWith("Language=English\n")));
+        ScriptedDialogs dialogs;
+        auto form = std::make_unique<TMainForm>(QString::fromStdString(program.string()), &dialogs);
+        form->show();
+        form->close();
+        if (cause == Cause::ReadOnlyFolder) {
+            std::filesystem::permissions(program, std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec);
+        } else {
+            std::filesystem::remove_all(program);
+        }
+        form.reset();
+        std::error_code ec;
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+
+        ASSERT_EQ(dialogs.messages.size(), 1U);
+        const auto& m = dialogs.messages[0];
+        EXPECT_NE(m.text.find("The settings could not be saved to Config.ini."), std::string::npos)
+            << m.text;
+        EXPECT_NE(m.text.find((program / "Config.ini").string()), std::string::npos) << m.text;
+        EXPECT_EQ(m.caption, "Settings save error");
+        EXPECT_EQ(m.icon, Icon::Error);
+    }
+}
+
+// --- language switch --------------------------------------------------------
+
+constexpr const char* kToEnglishEn =
+    "The language will be set as English after restarting the application.";
+constexpr const char* kToEnglishJa =
+    "言語を英語に設定します。\nアプリケーション終了後、再起動すると反映されます。";
+constexpr const char* kToJapaneseEn =
+    "The language will be set as Japanese after restarting the application.";
+constexpr const char* kToJapaneseJa =
+    "言語を日本語に設定します。\nアプリケーション終了後、再起動すると反映されます。";
+
+struct SwitchCase {
+    const char* name;
+    const char* current;
+    bool toEnglish;
+    Answer answer;
+    std::string text;
+    const char* caption;
+    const char* after;
+};
+
+class MainFormLanguageSwitch : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(MainFormLanguageSwitch, AsksAndStoresOnlyTheSetting) {
+    const SwitchCase& c = GetParam();
+    ProgramDir dir(configWith(std::string("Language=") + c.current + "\n"));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    const QString captionBefore = child<QPushButton>(form, "FirmIstlButton")->text();
+    dialogs.answers.push_back(c.answer);
+
+    if (c.toEnglish) {
+        child<QAction>(form, "SetEng")->trigger();
+    } else {
+        child<QAction>(form, "SetJap")->trigger();
+    }
+
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].text, c.text);
+    EXPECT_EQ(dialogs.messages[0].caption, c.caption);
+    EXPECT_EQ(dialogs.messages[0].buttons, Buttons::OkCancel);
+    EXPECT_EQ(dialogs.messages[0].icon, Icon::Exclamation);
+    EXPECT_EQ(form.Settings->Language, c.after);
+    // Captions change only at the next start.
+    EXPECT_EQ(child<QPushButton>(form, "FirmIstlButton")->text(), captionBefore);
+}
+
+const std::string kEnJa = std::string(kToEnglishEn) + "\n\n" + kToEnglishJa;
+const std::string kJaEnToJapanese = std::string(kToJapaneseJa) + "\n\n" + kToJapaneseEn;
+const std::string kEnJaToJapanese = std::string(kToJapaneseEn) + "\n\n" + kToJapaneseJa;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainFormLanguageSwitch,
+    ::testing::Values(
+        SwitchCase{"JapaneseToEnglishOk", "Japanese", true, Answer::Ok, kEnJa, "Language check",
+                   "English"},
+        SwitchCase{"JapaneseToEnglishCancel", "Japanese", true, Answer::Cancel, kEnJa,
+                   "Language check", "Japanese"},
+        SwitchCase{"EnglishToJapaneseOk", "English", false, Answer::Ok, kJaEnToJapanese,
+                   "言語設定確認", "Japanese"},
+        SwitchCase{"EnglishToJapaneseCancel", "English", false, Answer::Cancel, kJaEnToJapanese,
+                   "言語設定確認", "English"},
+        SwitchCase{"SameLanguageAsksToo", "Japanese", false, Answer::Ok, kEnJaToJapanese,
+                   "Language check", "Japanese"},
+        SwitchCase{"UnknownCountsAsJapanese", "French", true, Answer::Ok, kEnJa, "Language check",
+                   "English"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MainForm, LanguageSwitchWithTheRealBoxReachesConfigAtExit) {
+    ProgramDir dir(configWith("Language=Japanese\n"));
+    auto form = std::make_unique<TMainForm>(dir.path());
+    form->show();
+
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString answer = QStringLiteral("Cancel");
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            return false;
+        }
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        return clickButton(box, answer);
+    });
+
+    child<QAction>(*form, "SetEng")->trigger();
+    EXPECT_EQ(answerer.handled(), 1);
+    EXPECT_EQ(text, QString::fromStdString(kEnJa));
+    EXPECT_TRUE(title.contains(QStringLiteral("Language check"))) << title.toStdString();
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(form->Settings->Language, "Japanese");
+
+    answer = QStringLiteral("OK");
+    child<QAction>(*form, "SetEng")->trigger();
+    EXPECT_EQ(answerer.handled(), 2);
+    EXPECT_EQ(form->Settings->Language, "English");
+
+    form->close();
+    form.reset();
+    EXPECT_EQ(dir.config().readString("InitInfo", "Language", ""), "English");
+}
+
+// --- menu entries and the exit button ---------------------------------------
+
+TEST(MainForm, MenuOpensTheDialogsAndExitButtonCloses) {
+    ProgramDir dir(configWith(""));
+    ScriptedDialogs dialogs;
+    auto form = std::make_unique<TMainForm>(dir.path(), &dialogs);
+    TVersionDlg version(form->Settings->Language, form.get());
+    TConfigDlg options(*form->Settings, *form->CommPorts, dialogs, form->programDir(), form.get());
+    form->setVersionDlg(&version);
+    form->setConfigDlg(&options);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    QStringList seen;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        seen << modal->objectName();
+        return clickButton(modal, modal == &options ? QStringLiteral("キャンセル")
+                                                    : QStringLiteral("OK"));
+    });
+    child<QAction>(*form, "Option1")->trigger();
+    child<QAction>(*form, "Ver1")->trigger();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("TConfigDlg"), QStringLiteral("TVersionDlg")}));
+
+    form->setGeometry(33, 44, form->width(), form->height());
+    QTest::mouseClick(child<QPushButton>(*form, "ExitButton"), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->Settings->Left, 33);
+    EXPECT_EQ(form->Settings->Top, 44);
+    form->setVersionDlg(nullptr);
+    form->setConfigDlg(nullptr);
+}
+
+} // namespace
+} // namespace qel::test
