@@ -47,6 +47,22 @@ void put32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v);
 }
 
+// Sum of a record's bytes, the checksum byte (offset 2) left out: the ID and
+// size bytes (`headLength` bytes from `record`) and `dataLength` data bytes.
+unsigned checksum(const std::uint8_t* record, std::size_t headLength, std::size_t dataLength) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < headLength; ++i) {
+        if (i != 2) {
+            sum += record[i];
+        }
+    }
+    const std::uint8_t* data = record + headLength;
+    for (std::size_t i = 0; i < dataLength; ++i) {
+        sum += data[i];
+    }
+    return sum;
+}
+
 // First offset of the counter table: the multiple of 32 after the count field.
 std::size_t counterTableStart(std::size_t countFieldEnd) {
     return (countFieldEnd / 32 + 1) * 32;
@@ -89,7 +105,12 @@ bool TQELParamData::ParseImage() {
         error("バイナリデータがありません。");
         return false;
     }
-    Records.clear();
+    // The list is emptied; the data buffers of its old records serve the new
+    // ones, which spares the allocator when one object reads image after
+    // image.
+    TParams previous;
+    previous.swap(Records);
+    std::size_t reuse = 0;
 
     const TModelData& type = settings_.CurrentTypeData;
     const std::size_t l1 = type.InitialMark.size();
@@ -167,18 +188,15 @@ bool TQELParamData::ParseImage() {
         if (size - data < dataSize) {
             return cutOff(start);
         }
-        unsigned sum = 0;
-        for (std::size_t i = p; i < data + dataSize; ++i) {
-            if (i != p + 2) {
-                sum += img[i];
-            }
-        }
-        if ((sum & 0xFF) != img[p + 2]) {
+        if ((checksum(img + p, data - p, dataSize) & 0xFF) != img[p + 2]) {
             error("パラメータのチェックサムエラーです。\n\nOFFSET=" + hex4(start) + "h");
             offerRawSave();
             return false;
         }
         TParamRecord record;
+        if (reuse < previous.size()) {
+            record = std::move(previous[reuse++]);
+        }
         record.DataId = get16(img + p);
         record.Data.assign(img + data, img + data + dataSize);
         Records.push_back(std::move(record));
@@ -290,11 +308,7 @@ bool TQELParamData::BuildImage() {
             std::copy(r.Data.begin(), r.Data.end(), p + at);
         }
         at += s;
-        unsigned sum = 0;
-        for (std::size_t i = start; i < at; ++i) {
-            sum += p[i];
-        }
-        p[start + 2] = static_cast<std::uint8_t>(sum);
+        p[start + 2] = static_cast<std::uint8_t>(checksum(p + start, at - start - s, s));
     }
     std::fill(p + at, p + total, std::uint8_t{0xFF});
     Image = std::move(out);
