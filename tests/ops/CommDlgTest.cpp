@@ -1,0 +1,201 @@
+// The progress dialog with its transfer thread on the offscreen platform,
+// against the scripted loopback server: completed, failed, cancelled, the
+// modes without work, and what the dialog shows.
+
+#include "OpsTestSupport.h"
+#include "net/TransferCodes.h"
+#include "ops/CommDlg.h"
+#include "support/FakeTftpServer.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace qel::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DialogRun {
+    FakeTftpServer server;
+    TestContext context;
+    std::unique_ptr<TCommDlg> dialog;
+
+    explicit DialogRun(const std::string& language = "Japanese") {
+        context.language = language;
+        context.port = server.port();
+        dialog = std::make_unique<TCommDlg>(context);
+    }
+    // Shows the dialog modally with `mode`; returns TransferState afterwards.
+    int exec(std::int32_t mode) {
+        dialog->StaticText1()->setText(QStringLiteral("title"));
+        dialog->SetTransferMode(mode);
+        dialog->exec();
+        return dialog->TransferState();
+    }
+    // Runs `action` on the UI thread after `ms`.
+    void after(int ms, std::function<void()> action) {
+        QTimer::singleShot(ms, dialog.get(), std::move(action));
+    }
+};
+
+TEST(CommDlg, CompletedWriteShowsTheCountAndMovesTheBar) {
+    DialogRun run;
+    run.context.buffer = patternBytes(3000, 4);
+    Bytes written;
+    run.server.run([&](FakeTftpServer& s) { s.serveWrite(written); });
+    EXPECT_EQ(run.exec(kKindWriteFile), kStateCompleted);
+    run.server.join();
+    EXPECT_EQ(written, run.context.buffer);
+    EXPECT_EQ(run.dialog->Label1()->text(), QString::fromUtf8(" 転送バイト数：3000 バイト"));
+    EXPECT_EQ(run.dialog->ProgressBar1()->value(), 100);
+    EXPECT_FALSE(run.dialog->ProgressBar1()->isHidden());
+    EXPECT_TRUE(run.context.boxes.messages.empty());
+    EXPECT_FALSE(run.dialog->isVisible());
+    EXPECT_EQ(run.dialog->windowTitle(), QString::fromUtf8("通信ダイアログ"));
+    EXPECT_EQ(run.dialog->Button1()->text(), QString::fromUtf8("中止"));
+}
+
+TEST(CommDlg, CompletedReadFillsTheBufferAndLeavesTheBarAtZero) {
+    DialogRun run("English");
+    const Bytes file = patternBytes(1500, 8);
+    run.server.run([&](FakeTftpServer& s) { s.serveRead(file); });
+    EXPECT_EQ(run.exec(kKindReadParams), kStateCompleted);
+    run.server.join();
+    EXPECT_EQ(run.context.buffer, file);
+    EXPECT_EQ(run.dialog->Label1()->text(), QString::fromUtf8(" Total receive bytes：1500 bytes"));
+    EXPECT_EQ(run.dialog->ProgressBar1()->value(), 0);
+}
+
+TEST(CommDlg, ErrorPacketGivesTwoBoxesThroughTheInterfaceAndFails) {
+    DialogRun run("English");
+    run.context.buffer = patternBytes(100);
+    run.server.run([&](FakeTftpServer& s) {
+        if (s.awaitRequest()) {
+            s.reply(errorPacket(3, "Disk full"));
+        }
+    });
+    EXPECT_EQ(run.exec(kKindWriteParams), kStateFailed);
+    run.server.join();
+    const auto& boxes = run.context.boxes.messages;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Error received：Disk full");
+    EXPECT_EQ(boxes[1].text, "Transfer failed.");
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.caption, "Communication err");
+        EXPECT_EQ(box.icon, Icon::Error);
+        EXPECT_EQ(box.buttons, Buttons::Ok);
+    }
+    EXPECT_EQ(run.dialog->windowTitle(), QStringLiteral("Transferring"));
+    EXPECT_EQ(run.dialog->Button1()->text(), QStringLiteral("Cancel"));
+}
+
+TEST(CommDlg, CancelEndsTheWaitAtOnceAndTheCancelPacketFollows) {
+    DialogRun run;
+    std::atomic<bool> requested{false};
+    std::optional<LoopbackPort::Datagram> cancel;
+    run.server.run([&](FakeTftpServer& s) {
+        if (s.awaitRequest()) {
+            requested = true;
+            cancel = s.listen.receive(5s);   // the printer stays silent
+        }
+    });
+    Clock::time_point clicked{};
+    Clock::time_point stateSeen{};
+    QObject::connect(run.dialog.get(), &TCommDlg::transferStateChanged, [&](int state) {
+        if (state == kStateCancelled) {
+            stateSeen = Clock::now();
+        }
+    });
+    std::function<void()> clickOnceRequested = [&] {
+        if (!requested) {
+            run.after(20, clickOnceRequested);
+            return;
+        }
+        clicked = Clock::now();
+        run.dialog->Button1()->click();
+    };
+    run.after(20, clickOnceRequested);
+    EXPECT_EQ(run.exec(kKindReadParams), kStateCancelled);
+    const auto closed = Clock::now();
+    run.server.join();
+    EXPECT_LT(stateSeen - clicked, std::chrono::milliseconds(50));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->bytes, errorPacket(0, "User cancelled transfer"));
+    EXPECT_LT(cancel->at - clicked, std::chrono::milliseconds(2500));
+    // The dialog closed only after the thread had sent it and ended.
+    EXPECT_LE(cancel->at, closed);
+    EXPECT_TRUE(run.context.boxes.messages.empty());
+}
+
+TEST(CommDlg, ModesWithoutWorkWaitForTheCancelButton) {
+    for (const std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        DialogRun run;
+        bool stillOpen = false;
+        run.after(400, [&] {
+            stillOpen = run.dialog->isVisible() && run.dialog->TransferState() == mode &&
+                        run.dialog->Label1()->text().isEmpty();
+            run.dialog->Button1()->click();
+        });
+        EXPECT_EQ(run.exec(mode), kStateCancelled);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_FALSE(run.server.listen.receive(50ms));
+    }
+}
+
+TEST(CommDlg, CancelBeforeTheFirstTickIsOverwritten) {
+    DialogRun run;
+    run.context.buffer = patternBytes(10);
+    Bytes written;
+    run.server.run([&](FakeTftpServer& s) { s.serveWrite(written); });
+    run.after(0, [&] { run.dialog->Button1()->click(); });
+    EXPECT_EQ(run.exec(kKindWriteFile), kStateCompleted);
+    run.server.join();
+    EXPECT_EQ(written, run.context.buffer);
+}
+
+TEST(CommDlg, CloseBoxDoesNotStopTheTransfer) {
+    DialogRun run;
+    run.context.buffer = patternBytes(700);
+    Bytes written;
+    run.server.run([&](FakeTftpServer& s) {
+        std::this_thread::sleep_for(300ms);   // a slow printer
+        s.serveWrite(written);
+    });
+    bool openAfterClose = false;
+    run.after(150, [&] {
+        run.dialog->close();
+        openAfterClose = run.dialog->isVisible();
+    });
+    EXPECT_EQ(run.exec(kKindWriteFile), kStateCompleted);
+    run.server.join();
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_EQ(written, run.context.buffer);
+}
+
+TEST(CommDlg, DateTimeModeHidesTheBarAndShowingResetsTheDialog) {
+    DialogRun run;
+    run.context.dateTimeMode = 1;
+    run.dialog->Label1()->setText(QStringLiteral("left over"));
+    run.dialog->ProgressBar1()->setValue(50);
+    bool hidden = false;
+    bool reset = false;
+    run.after(30, [&] {
+        hidden = run.dialog->ProgressBar1()->isHidden();
+        reset = run.dialog->ProgressBar1()->value() == 0;
+    });
+    run.after(300, [&] { run.dialog->Button1()->click(); });
+    EXPECT_EQ(run.exec(0), kStateCancelled);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(run.dialog->Label1()->text(), QString());
+}
+
+} // namespace
+} // namespace qel::test

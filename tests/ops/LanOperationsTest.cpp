@@ -1,0 +1,309 @@
+#include "ops/LanOperations.h"
+
+#include "settings/QelIniFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace qel {
+namespace {
+
+using test::ScriptedDialogs;
+
+// Records what the operations ask of the main window; the transfer ends in
+// a scripted state after an optional action on the buffer (a receive).
+class FakeHost : public LanHost {
+public:
+    void ClearTransferData() override {
+        events.push_back("clear");
+        buffer->clear();
+    }
+    void FlushArpCache() override { events.push_back("arp"); }
+    std::int32_t RunTransfer(const std::string& title, std::int32_t mode) override {
+        events.push_back("transfer");
+        lastTitle = title;
+        lastMode = mode;
+        sentBytes.assign(buffer->begin(), buffer->end());
+        sentName = *remote;
+        dateTimeModeDuring = *dateTimeMode;
+        if (received) {
+            buffer->assign(received->begin(), received->end());
+        }
+        return finalState;
+    }
+
+    std::vector<std::uint8_t>* buffer = nullptr;
+    std::string* remote = nullptr;
+    std::uint8_t* dateTimeMode = nullptr;
+    std::vector<std::string> events;
+    std::string lastTitle;
+    std::int32_t lastMode = -1;
+    std::string sentBytes;
+    std::string sentName;
+    int dateTimeModeDuring = -1;
+    std::optional<std::string> received;
+    std::int32_t finalState = kStateCompleted;
+};
+
+class LanOperationsTest : public ::testing::Test {
+protected:
+    LanOperationsTest() : settings(dir.file("Config.ini")) {
+        host.buffer = &buffer;
+        host.remote = &remote;
+        host.dateTimeMode = &dateTimeMode;
+    }
+    void run(LanOperation op) {
+        LanContext ctx{settings, buffer, remote, dateTimeMode, dialogs, host, [] {
+                           std::tm t{};
+                           t.tm_year = 2006 - 1900;
+                           t.tm_mon = 6;
+                           t.tm_mday = 21;
+                           t.tm_wday = 5;
+                           t.tm_hour = 10;
+                           t.tm_min = 28;
+                           t.tm_sec = 59;
+                           return t;
+                       }};
+        RunLanOperation(op, ctx);
+    }
+    std::string makeFile(const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(dir.path() / "in");
+        const std::string path = (dir.path() / "in" / name).string();
+        test::writeFile(path, bytes);
+        return path;
+    }
+
+    test::TempDir dir;
+    TQELIniFile settings;
+    std::vector<std::uint8_t> buffer;
+    std::string remote;
+    std::uint8_t dateTimeMode = 0;
+    ScriptedDialogs dialogs;
+    FakeHost host;
+};
+
+struct SendCase {
+    LanOperation op;
+    std::string TQELIniFile::*folderKey;
+    const char* filter;
+    const char* dialogTitle;
+    const char* remoteName;
+    std::int32_t mode;
+    const char* progress;
+    const char* confirmCaption;
+    const char* doneCaption;
+};
+
+const SendCase kSendCases[] = {
+    {LanOperation::FirmwareInstall, &TQELIniFile::FIPass, "Install file(*.jfl)|*.jfl",
+     "インストールファイルの選択", "engine.jfl", 9, "ファームウェア転送中．．．",
+     "ファームインストール確認", "転送完了"},
+    {LanOperation::SubcontrollerInstall, &TQELIniFile::SIPass, "Install file(*.mfl)|*.mfl",
+     "インストールファイルの選択", "miscctl.mfl", 9, "サブコントローラー転送中．．．",
+     "ｻﾌﾞｺﾝﾄﾛｰﾗｲﾝｽﾄｰﾙ確認", "転送完了"},
+    {LanOperation::ParameterSend, &TQELIniFile::PSPass, "Parameter file(*.prm)|*.prm",
+     "送信パラメータファイルの選択", "*.prm", 11, "パラメータ送信中．．．", "パラメータ送信確認",
+     "パラメータ送信終了確認"},
+};
+
+TEST_F(LanOperationsTest, FileSendingOperationsFollowTheCommonSequence) {
+    for (const SendCase& c : kSendCases) {
+        SCOPED_TRACE(c.remoteName);
+        dialogs = ScriptedDialogs{};
+        host.events.clear();
+        const std::string file = makeFile("data.bin", std::string("\x00\x01\xff", 3) + "payload");
+        dialogs.files.push_back(file);
+        run(c.op);
+
+        ASSERT_EQ(dialogs.fileRequests.size(), 1U);
+        EXPECT_FALSE(dialogs.fileRequests[0].save);
+        EXPECT_EQ(dialogs.fileRequests[0].request.filter, c.filter);
+        EXPECT_EQ(dialogs.fileRequests[0].request.title, c.dialogTitle);
+        EXPECT_EQ(settings.*c.folderKey, (dir.path() / "in").string());
+        EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "arp", "transfer"}));
+        EXPECT_EQ(host.sentBytes, std::string("\x00\x01\xff", 3) + "payload");
+        EXPECT_EQ(host.sentName, c.remoteName);
+        EXPECT_EQ(host.lastMode, c.mode);
+        EXPECT_EQ(host.lastTitle, c.progress);
+        ASSERT_EQ(dialogs.messages.size(), 2U);
+        EXPECT_EQ(dialogs.messages[0].text, "よろしいですか？");
+        EXPECT_EQ(dialogs.messages[0].caption, c.confirmCaption);
+        EXPECT_EQ(dialogs.messages[0].buttons, Buttons::OkCancel);
+        EXPECT_EQ(dialogs.messages[1].caption, c.doneCaption);
+        EXPECT_EQ(dialogs.messages[1].icon, Icon::Information);
+        // The next open dialog starts in the folder just used.
+        dialogs.files.clear();
+        run(c.op);
+        EXPECT_EQ(dialogs.fileRequests.back().request.initialDir, (dir.path() / "in").string());
+    }
+}
+
+TEST_F(LanOperationsTest, EndsQuietlyOnCancelAndRemembersTheFolder) {
+    // File dialog cancelled: nothing else happens.
+    run(LanOperation::FirmwareInstall);
+    EXPECT_EQ(host.events, std::vector<std::string>{"clear"});
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Confirmation cancelled: the folder is kept, no flush, no transfer.
+    dialogs.files.push_back(makeFile("fw.jfl", "x"));
+    dialogs.answers.push_back(Answer::Cancel);
+    run(LanOperation::FirmwareInstall);
+    EXPECT_EQ(settings.FIPass, (dir.path() / "in").string());
+    EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "clear"}));
+
+    // A failed or cancelled transfer shows no completion message.
+    for (std::int32_t state : {kStateFailed, kStateCancelled}) {
+        dialogs = ScriptedDialogs{};
+        host.finalState = state;
+        dialogs.files.push_back(makeFile("fw.jfl", "x"));
+        run(LanOperation::FirmwareInstall);
+        EXPECT_EQ(dialogs.messages.size(), 1U);  // the confirmation only
+    }
+}
+
+TEST_F(LanOperationsTest, NameKeyZeroStopsBeforeFlushAndTransfer) {
+    settings.PRFileName = "0";
+    run(LanOperation::ParameterReceive);
+    EXPECT_EQ(host.events, std::vector<std::string>{"clear"});
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    EXPECT_EQ(dialogs.messages[1].text,
+              "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。");
+    EXPECT_EQ(dialogs.messages[1].caption, "ファイル名確認");
+}
+
+TEST_F(LanOperationsTest, UnreadableFileIsReportedAndNothingIsSent) {
+    dialogs.files.push_back((dir.path() / "missing.jfl").string());
+    run(LanOperation::FirmwareInstall);
+    EXPECT_EQ(host.events, std::vector<std::string>{"clear"});
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
+    EXPECT_NE(dialogs.messages[0].text.find("missing.jfl"), std::string::npos);
+}
+
+TEST_F(LanOperationsTest, DateTimeInstallSendsTheClockAndHidesTheBarOnlyForItself) {
+    run(LanOperation::DateTimeInstall);
+    EXPECT_EQ(host.sentBytes, "2006/7/21/5/10/28");
+    EXPECT_EQ(host.sentName, "date.tim");
+    EXPECT_EQ(host.dateTimeModeDuring, 1);
+    EXPECT_EQ(host.lastTitle, "年月日・時刻インストール中．．．");
+    EXPECT_EQ(dialogs.messages[0].caption, "年月日・時刻ｲﾝｽﾄｰﾙ確認");
+    EXPECT_EQ(dialogs.messages[1].text,
+              "年月日・時刻インストールが完了しました。\nパネルから年月日・時刻確認して下さい。");
+
+    dialogs.files.push_back(makeFile("fw.jfl", "x"));
+    run(LanOperation::FirmwareInstall);
+    EXPECT_EQ(host.dateTimeModeDuring, 0);
+}
+
+TEST_F(LanOperationsTest, EnglishAndUnknownLanguageTexts) {
+    settings.Language = "English";
+    run(LanOperation::DateTimeInstall);
+    EXPECT_EQ(dialogs.messages[0].text, "Are you sure?");
+    EXPECT_EQ(dialogs.messages[0].caption, "Date & time installation check");
+    EXPECT_EQ(host.lastTitle, "Progress");
+    EXPECT_EQ(dialogs.messages[1].caption, "Install completed");
+
+    // An unknown language never skips the send confirmation: Japanese texts.
+    settings.Language = "Klingon";
+    dialogs = ScriptedDialogs{};
+    dialogs.files.push_back(makeFile("p.prm", "x"));
+    dialogs.answers.push_back(Answer::Cancel);
+    run(LanOperation::ParameterSend);
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].caption, "パラメータ送信確認");
+    EXPECT_EQ(host.events.back(), "clear");
+}
+
+std::string machineNameRecord(const std::string& name, int checksumDelta = 0) {
+    std::string r = {'\x00', '\x05', '\x00', '\x0c'};
+    std::string data = name;
+    data.resize(12, '\0');
+    r += data;
+    unsigned sum = 0x05 + 0x0c;
+    for (char c : data) {
+        sum += static_cast<unsigned char>(c);
+    }
+    r[2] = static_cast<char>((sum + static_cast<unsigned>(checksumDelta)) & 0xff);
+    return r;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(ProposeReceiveName, UsesTheFirstValidMachineNameRecord) {
+    const struct {
+        const char* what;
+        std::string data;
+        const char* language;
+        const char* expected;
+    } cases[] = {
+        {"valid record", std::string(512, '\xff') + machineNameRecord("ABC"), "Japanese", "ABC.prm"},
+        {"wrong checksum", machineNameRecord("ABC", 1), "Japanese", "新規.prm"},
+        {"later record qualifies", machineNameRecord("BAD", 1) + machineNameRecord("GOOD"), "English",
+         "GOOD.prm"},
+        {"cp932 name", machineNameRecord("\x8b\x40\x8e\xed"), "English", "機種.prm"},
+        {"short file", machineNameRecord("ABC").substr(0, 15), "English", "new.prm"},
+        {"no record", std::string(64, '\0'), "English", "new.prm"},
+        {"twelve letters", machineNameRecord("ABCDEFGHIJKL"), "English", "ABCDEFGHIJKL.prm"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProposeReceiveName(bytesOf(c.data), c.language), c.expected) << c.what;
+    }
+}
+
+TEST_F(LanOperationsTest, ReceiveSavesUnderTheProposedNameAndAsksBeforeOverwriting) {
+    const std::string received = std::string(32, '\xff') + machineNameRecord("ABC");
+    host.received = received;
+    const std::string target = (dir.path() / "ABC.prm").string();
+    test::writeFile(target, "old");
+
+    // Overwrite declined: the old file stays, the bytes stay in the buffer.
+    dialogs.files.push_back(target);
+    dialogs.answers = {Answer::Ok, Answer::Ok, Answer::No};
+    run(LanOperation::ParameterReceive);
+    ASSERT_EQ(dialogs.fileRequests.size(), 1U);
+    const auto& save = dialogs.fileRequests[0];
+    EXPECT_TRUE(save.save);
+    EXPECT_EQ(save.request.fileName, "ABC.prm");
+    EXPECT_EQ(save.request.defaultExt, "err");
+    EXPECT_EQ(save.request.title, "受信パラメータファイルの保存");
+    EXPECT_EQ(dialogs.messages.back().caption, "上書き保存確認");
+    EXPECT_EQ(test::readFile(target), "old");
+    EXPECT_EQ(buffer.size(), received.size());
+    EXPECT_EQ(settings.PRPass, "");
+
+    // Overwrite accepted.
+    dialogs = ScriptedDialogs{};
+    dialogs.files.push_back(target);
+    run(LanOperation::ParameterReceive);
+    EXPECT_EQ(test::readFile(target), received);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(settings.PRPass, dir.path().string());
+    EXPECT_EQ(host.lastMode, 10);
+    EXPECT_EQ(host.sentName, "*.prm");
+}
+
+TEST_F(LanOperationsTest, ReceiveOffersNoSaveAfterFailureAndReportsAFailedWrite) {
+    host.received = "data";
+    host.finalState = kStateFailed;
+    run(LanOperation::ParameterReceive);
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+
+    // Saving into a folder that does not exist fails visibly, PRPass unchanged.
+    host.finalState = kStateCompleted;
+    dialogs = ScriptedDialogs{};
+    dialogs.files.push_back((dir.path() / "gone" / "x.prm").string());
+    run(LanOperation::ParameterReceive);
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().icon, Icon::Error);
+    EXPECT_EQ(settings.PRPass, "");
+
+    // Save dialog cancelled: the received bytes are dropped.
+    dialogs = ScriptedDialogs{};
+    run(LanOperation::ParameterReceive);
+    EXPECT_TRUE(buffer.empty());
+}
+
+} // namespace
+} // namespace qel
