@@ -1,6 +1,7 @@
 // Program start: the application, its forms in their creation order, the
 // message loop, and the forms' release in reverse order at the end.
 
+#include "app/ErrorReport.h"
 #include "app/Fonts.h"
 #include "app/MainForm.h"
 #include "app/QtDialogs.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr const char* kTitle = "KELMO Servanta";
-constexpr const char* kUnknownError = "不明なエラーが発生しました。\nAn unknown error occurred.";
-
 // Shows an error that escaped an event handler and lets the program go on.
 class QelApplication : public QApplication {
 public:
@@ -29,18 +27,15 @@ public:
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            report(e.what());
         } catch (...) {
-            report(kUnknownError);
+            report(std::current_exception());
         }
         return false;
     }
 
-    void report(const std::string& text) {
+    void report(const std::exception_ptr& error) const {
         if (dialogs != nullptr) {
-            dialogs->message(text.empty() ? kUnknownError : text, kTitle, qel::Buttons::Ok,
-                             qel::Icon::Error);
+            qel::reportException(*dialogs, error);
         }
     }
 };
@@ -50,7 +45,7 @@ public:
 int main(int argc, char** argv) {
     QelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QEL"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kTitle));
+    QApplication::setApplicationDisplayName(QStringLiteral("KELMO Servanta"));
     qel::installFontSubstitutions();
     // Message boxes and file dialogs use the forms' design font too.
     QFont appFont(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -80,11 +75,9 @@ int main(int argc, char** argv) {
 
         mainForm->show();
         result = QApplication::exec();
-    } catch (const std::exception& e) {
-        app.report(e.what());
-        result = 1;
     } catch (...) {
-        app.report(kUnknownError);
+        // An error during start-up or from the loop itself ends the program.
+        app.report(std::current_exception());
         result = 1;
     }
 

@@ -41,6 +41,7 @@ TVersionDlg::TVersionDlg(std::string_view language, QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TVersionDlg::Button1Click);
 
     FormCreate(language);
+    FitLabels();
 }
 
 TVersionDlg::~TVersionDlg() = default;
@@ -57,9 +58,19 @@ void TVersionDlg::FormCreate(std::string_view language) {
     }
     if (const TextEntry* e = FindTextEntry(kVersionCaptions, 220)) {
         ui->Label3->setText(QString::fromUtf8(e->en));
-        // The English name is longer than the design label.
-        ui->Label3->resize(std::max(ui->Label3->width(), ui->Label3->sizeHint().width()),
-                           ui->Label3->height());
+    }
+}
+
+void TVersionDlg::FitLabels() {
+    // The design widths fit the design font; a text drawn wider by the font
+    // in use (or the longer English maker name) widens its label instead of
+    // being cut, and the date moves right of the version when they would meet.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4}) {
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    }
+    const int versionEnd = ui->Label2->x() + ui->Label2->width();
+    if (ui->Label4->x() < versionEnd) {
+        ui->Label4->move(versionEnd, ui->Label4->y());
     }
 }
 

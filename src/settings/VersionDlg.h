@@ -32,6 +32,7 @@ protected:
 
 private:
     void FormCreate(std::string_view language);
+    void FitLabels();
 
     std::unique_ptr<Ui::TVersionDlg> ui;
 };

@@ -35,9 +35,17 @@ TEST(VersionDlg, CaptionsInBothLanguages) {
         EXPECT_EQ(labelText(dlg, "Label2"), QStringLiteral("Version 1.0.9"));
         EXPECT_EQ(labelText(dlg, "Label4"), QStringLiteral(" 2006/07/21"));
         EXPECT_EQ(labelText(dlg, "Label3"), QString::fromUtf8(c.maker));
-        // The maker's name is not clipped.
-        const auto* maker = dlg.findChild<QLabel*>(QStringLiteral("Label3"));
-        EXPECT_GE(maker->width(), maker->sizeHint().width()) << c.language;
+        // No text is cut, and the date does not cover the version.
+        for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
+            const auto* label = dlg.findChild<QLabel*>(QString::fromLatin1(name));
+            EXPECT_GE(label->width(), label->sizeHint().width()) << c.language << " " << name;
+            if (label->geometry().bottom() >= 40) { // the rows beside the button
+                EXPECT_LE(label->geometry().right(), 239) << name << " runs into the button";
+            }
+        }
+        const auto* version = dlg.findChild<QLabel*>(QStringLiteral("Label2"));
+        EXPECT_GT(dlg.findChild<QLabel*>(QStringLiteral("Label4"))->x(),
+                  version->geometry().right());
         EXPECT_EQ(dlg.size(), QSize(320, 80));
         EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(dlg.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap().isNull());

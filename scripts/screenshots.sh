@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Writes PNG pictures of the main window, its two menus and the options and
+# version dialogs, once with Japanese and once with English captions, taken
+# under a virtual X display. Builds nothing.
+#
+#   scripts/screenshots.sh OUTPUT_DIR [PROGRAM_DIR]
+#
+# PROGRAM_DIR is the folder holding QEL and its Config.ini (default
+# build/default/program). The program runs from a temporary copy of it, so
+# the folder's Config.ini is left alone.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 OUTPUT_DIR [PROGRAM_DIR]" >&2
+  exit 2
+fi
+out=$1
+program=${2:-build/default/program}
+if [ ! -x "$program/QEL" ]; then
+  echo "$0: no QEL in $program (build it first)" >&2
+  exit 1
+fi
+for tool in xvfb-run xauth; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
+done
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Sets Language=$2 in the [InitInfo] section of the cp932, CR LF file $1.
+set_language() {
+  local ini=$1 lang=$2
+  if [ ! -f "$ini" ]; then
+    printf '[InitInfo]\r\nLanguage=%s\r\n' "$lang" >"$ini"
+  elif LC_ALL=C grep -qi '^Language=' "$ini"; then
+    LC_ALL=C sed -i "s/^[Ll][Aa][Nn][Gg][Uu][Aa][Gg][Ee]=[^\r]*/Language=$lang/" "$ini"
+  elif LC_ALL=C grep -qi '^\[InitInfo\]' "$ini"; then
+    LC_ALL=C sed -i "0,/^\[[Ii][Nn][Ii][Tt][Ii][Nn][Ff][Oo]\]/s//&\r\nLanguage=$lang/" "$ini"
+  else
+    printf '[InitInfo]\r\nLanguage=%s\r\n' "$lang" >>"$ini"
+  fi
+}
+
+for lang in Japanese English; do
+  copy="$work/$lang"
+  mkdir -p "$copy"
+  cp -a "$program/." "$copy/"
+  set_language "$copy/Config.ini" "$lang"
+  shots="$work/shots-$lang"
+  # The program grabs its windows into QEL_SCREENSHOT_DIR and closes itself.
+  if ! QEL_SCREENSHOT_DIR="$shots" timeout 120 \
+      xvfb-run -a -s "-screen 0 1280x800x24" "$copy/QEL"; then
+    echo "$0: QEL did not finish with Language=$lang (a message box at start-up?)" >&2
+    exit 1
+  fi
+  for png in "$shots"/*.png; do
+    name=$(basename "$png" .png)
+    cp "$png" "$out/$name-$lang.png"
+    echo "$out/$name-$lang.png"
+  done
+done
