@@ -42,26 +42,26 @@ constexpr const char* kInstallDoneEn =
 const OperationInfo& infoOf(LanOperation op) {
     static const OperationInfo firmware{
         &TQELIniFile::FIPass, "インストールファイルの選択", "Select of installation file",
-        "Install file(*.jfl)|*.jfl", &TQELIniFile::FIFileName, kModeWrite,
+        "Install file(*.jfl)|*.jfl", &TQELIniFile::FIFileName, kKindWriteFile,
         "ファームウェア転送中．．．", "ファームインストール確認", "Firm installation check",
         kInstallDoneJa, "転送完了", kInstallDoneEn, "Transfer completed"};
     static const OperationInfo subcontroller{
         &TQELIniFile::SIPass, "インストールファイルの選択", "Select of installation file",
-        "Install file(*.mfl)|*.mfl", &TQELIniFile::SIFileName, kModeWrite,
+        "Install file(*.mfl)|*.mfl", &TQELIniFile::SIFileName, kKindWriteFile,
         "サブコントローラー転送中．．．", "ｻﾌﾞｺﾝﾄﾛｰﾗｲﾝｽﾄｰﾙ確認", "Sub controller installation check",
         kInstallDoneJa, "転送完了", kInstallDoneEn, "Transfer completed"};
     static const OperationInfo dateTime{
-        nullptr, nullptr, nullptr, nullptr, nullptr, kModeWrite,
+        nullptr, nullptr, nullptr, nullptr, nullptr, kKindWriteFile,
         "年月日・時刻インストール中．．．", "年月日・時刻ｲﾝｽﾄｰﾙ確認", "Date & time installation check",
         "年月日・時刻インストールが完了しました。\nパネルから年月日・時刻確認して下さい。", "転送完了",
         "Date & time install completed.\nPlease check a control panel.", "Install completed"};
     static const OperationInfo receive{
-        nullptr, nullptr, nullptr, nullptr, &TQELIniFile::PRFileName, kModeRead,
+        nullptr, nullptr, nullptr, nullptr, &TQELIniFile::PRFileName, kKindReadParams,
         "パラメータ受信中．．．", "パラメータ受信確認", "Parameter Receive check",
         "受信が完了しました。", "パラメータ受信終了確認", "Data receive completed.", "Receive completed"};
     static const OperationInfo send{
         &TQELIniFile::PSPass, "送信パラメータファイルの選択", "Select of send parameter file",
-        "Parameter file(*.prm)|*.prm", &TQELIniFile::PSFileName, kModeWriteParams,
+        "Parameter file(*.prm)|*.prm", &TQELIniFile::PSFileName, kKindWriteParams,
         "パラメータ送信中．．．", "パラメータ送信確認", "Parameter send check",
         "送信が完了しました。", "パラメータ送信終了確認", "Data send completed.", "Send completed"};
     switch (op) {
@@ -183,7 +183,7 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
         const std::string text = DateTimeText(ctx.localTime());
         ctx.TransferBuffer.resize(text.size());
         TextToFixedBytes(ctx.TransferBuffer, text);
-        ctx.RemoteFileName = "date.tim";
+        ctx.RemoteFileName = kDateTimeFileName;
     } else {
         ctx.RemoteFileName = ctx.Settings.*info.nameKey;
         if (ctx.RemoteFileName == "0") {

@@ -6,8 +6,10 @@
 // the ARP cache, run the transfer in the progress dialog and report
 // completion; a receive then saves what arrived under a name the user picks.
 
+#include "net/TransferCodes.h"
+#include "ops/DateTimeText.h"
+
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,14 +21,6 @@ class Dialogs;
 class TQELIniFile;
 
 enum class LanOperation { FirmwareInstall, SubcontrollerInstall, DateTimeInstall, ParameterReceive, ParameterSend };
-
-// Transfer modes of the progress dialog and its final states.
-inline constexpr std::int32_t kModeWrite = 9;
-inline constexpr std::int32_t kModeRead = 10;
-inline constexpr std::int32_t kModeWriteParams = 11;
-inline constexpr std::int32_t kStateCompleted = 35;
-inline constexpr std::int32_t kStateFailed = 40;
-inline constexpr std::int32_t kStateCancelled = 45;
 
 // What the operations need of the main window.
 class LanHost {
@@ -47,7 +41,7 @@ struct LanContext {
     std::uint8_t& DateTimeMode;
     Dialogs& dialogs;
     LanHost& host;
-    std::function<std::tm()> localTime;   // the PC's clock
+    std::function<LocalDateTime()> localTime = LocalTimeNow;   // the PC's clock
 };
 
 void RunLanOperation(LanOperation op, LanContext& ctx);

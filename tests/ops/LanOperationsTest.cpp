@@ -55,17 +55,9 @@ protected:
         host.dateTimeMode = &dateTimeMode;
     }
     void run(LanOperation op) {
-        LanContext ctx{settings, buffer, remote, dateTimeMode, dialogs, host, [] {
-                           std::tm t{};
-                           t.tm_year = 2006 - 1900;
-                           t.tm_mon = 6;
-                           t.tm_mday = 21;
-                           t.tm_wday = 5;
-                           t.tm_hour = 10;
-                           t.tm_min = 28;
-                           t.tm_sec = 59;
-                           return t;
-                       }};
+        // Friday, 21 July 2006, 10:28.
+        LanContext ctx{settings, buffer, remote, dateTimeMode, dialogs, host,
+                       [] { return LocalDateTime{2006, 7, 21, 5, 10, 28}; }};
         RunLanOperation(op, ctx);
     }
     std::string makeFile(const std::string& name, const std::string& bytes) {
