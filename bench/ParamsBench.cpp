@@ -99,7 +99,7 @@ qel::TQELParamData& builtImage() {
 const std::string& definitionFile() {
     static const std::string text = [] {
         std::string t = "config:BENCH\r\n# synthetic definitions\r\n";
-        const char* desc = "\x83\x54\x83\x93\x83\x76\x83\x8B\x81\x46parameter";  // cp932
+        const char* desc = "\x83\x54\x83\x93\x83\x76\x83\x8B\x81\x46parameter"; // cp932
         for (int i = 0; i < 18000; ++i) {
             char line[160];
             if (i % 10 == 0) {

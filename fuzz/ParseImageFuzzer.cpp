@@ -13,10 +13,10 @@
 namespace {
 
 const qel::TModelData kTypes[] = {
-    {"QEL1", "AB", "SYSNAME"},                 // the usual header
-    {"Q", "M", "S"},                           // short texts
-    {"QEL", "INITMARK9", "SYSTEM789"},         // L1 + L2 = 18, the most that fits
-    {"QEL1", "INITIALMARK", "SYSTEMNAME"},     // L1 + L2 = 21: counter table at 64
+    {"QEL1", "AB", "SYSNAME"},             // the usual header
+    {"Q", "M", "S"},                       // short texts
+    {"QEL", "INITMARK9", "SYSTEM789"},     // L1 + L2 = 18, the most that fits
+    {"QEL1", "INITIALMARK", "SYSTEMNAME"}, // L1 + L2 = 21: counter table at 64
 };
 
 } // namespace

@@ -37,7 +37,6 @@ std::uint64_t bigEndian(const std::vector<std::uint8_t>& bytes) {
     return v;
 }
 
-
 } // namespace
 
 std::string FormatGeneral(double value) {

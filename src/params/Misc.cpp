@@ -24,8 +24,7 @@ bool isBlankOrControl(char32_t c) {
     return c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || c == 0x3000;
 }
 
-template <typename Byte>
-bool hexToBytes(std::span<Byte> dest, std::string_view text) {
+template <typename Byte> bool hexToBytes(std::span<Byte> dest, std::string_view text) {
     const std::size_t digits = dest.size() * 2;
     // Right-align: keep the last `digits` characters, pad the rest with '0'.
     if (text.size() > digits) {
@@ -47,8 +46,7 @@ bool hexToBytes(std::span<Byte> dest, std::string_view text) {
     return true;
 }
 
-template <typename Byte>
-bool textToFixed(std::span<Byte> dest, std::string_view text) {
+template <typename Byte> bool textToFixed(std::span<Byte> dest, std::string_view text) {
     if (text.size() > dest.size()) {
         return false;
     }
@@ -76,7 +74,9 @@ bool HexTextToBytes(std::span<std::uint8_t> dest, std::string_view text) {
     return hexToBytes(dest, text);
 }
 
-bool HexTextToBytes(std::span<char> dest, std::string_view text) { return hexToBytes(dest, text); }
+bool HexTextToBytes(std::span<char> dest, std::string_view text) {
+    return hexToBytes(dest, text);
+}
 
 bool TextToFixedBytes(std::span<std::uint8_t> dest, std::string_view text) {
     return textToFixed(dest, text);

@@ -14,11 +14,11 @@
 namespace qel {
 
 struct ParamRowTexts {
-    std::string DataId;       // "%04X"
-    std::string Description;  // the definition's; empty without one
-    std::string Size;         // "%d"
-    std::string Data;         // "%02X" per byte, no separator
-    std::string Minimum;      // see MakeRowTexts; often empty
+    std::string DataId;      // "%04X"
+    std::string Description; // the definition's; empty without one
+    std::string Size;        // "%d"
+    std::string Data;        // "%02X" per byte, no separator
+    std::string Minimum;     // see MakeRowTexts; often empty
     std::string Maximum;
 };
 

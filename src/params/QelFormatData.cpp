@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kCaption = "ファイルオープンエラー";
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // Position of the first ']' as a character (a trail byte of a double-byte
 // character is never taken for one), or npos.
@@ -92,7 +94,7 @@ struct Line {
     std::vector<std::string_view> fields;
 };
 
-struct Failure {};  // the message has been shown
+struct Failure {}; // the message has been shown
 
 class Loader {
 public:
@@ -116,11 +118,15 @@ private:
         fail("シンタックスエラー：\n" + path_ + " [" + std::to_string(index + 1) + "行目]\n\n" +
              text::displayFromCp932(lines_[index].raw) + "\n\n読み込みに失敗しました");
     }
+    // "PATH [N行目]" / "PATH [line N]"
+    [[nodiscard]] std::string lineRef(std::size_t index) const {
+        const std::string n = std::to_string(index + 1);
+        return path_ + " [" + pickText(language_, n + "行目", "line " + n) + "]";
+    }
     [[noreturn]] void sectionError(const char* ja, const char* en, std::string_view name,
                                    std::size_t index) {
         fail(std::string(pickText(language_, ja, en)) + "\n[" + text::displayFromCp932(name) +
-             "]\n" + path_ + " [" + std::string(pickText(language_, "", "line ")) +
-             std::to_string(index + 1) + std::string(pickText(language_, "行目", "")) + "]");
+             "]\n" + lineRef(index));
     }
 
     Entry convert(std::size_t index, bool inSection);
@@ -169,10 +175,9 @@ Loader::Entry Loader::convert(std::size_t index, bool inSection) {
 
 void Loader::append(TFormat format, std::size_t index) {
     if (out_->size() >= TQELFormatData::kMaxDefinitions) {
-        fail(std::string(pickText(language_, "定義の数が多すぎます：\n",
-                                  "The file expands to too many definitions:\n")) +
-             path_ + " [" + std::string(pickText(language_, "", "line ")) +
-             std::to_string(index + 1) + std::string(pickText(language_, "行目", "")) + "]");
+        fail(std::string(pickText(language_, "定義の数が多すぎます：",
+                                  "The file expands to too many definitions:")) +
+             "\n" + lineRef(index));
     }
     out_->push_back(std::move(format));
 }
@@ -187,17 +192,17 @@ std::size_t Loader::findSection(std::string_view name) const {
 void Loader::expand(std::size_t header, const TFormat& parent, std::size_t referringLine) {
     struct Frame {
         std::size_t header;
-        std::size_t next;         // next line to read
+        std::size_t next; // next line to read
         std::uint16_t baseId;
         std::string baseText;
         std::size_t referringLine;
-        TFormat pending;          // the referring entry's own definition
+        TFormat pending; // the referring entry's own definition
         bool hasPending;
     };
     std::vector<Frame> stack;
-    std::unordered_set<std::size_t> open;  // headers being expanded
-    stack.push_back({header, header + 1, parent.DataId, parent.Description, referringLine, {},
-                     false});
+    std::unordered_set<std::size_t> open; // headers being expanded
+    stack.push_back(
+        {header, header + 1, parent.DataId, parent.Description, referringLine, {}, false});
     open.insert(header);
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -231,8 +236,8 @@ void Loader::expand(std::size_t header, const TFormat& parent, std::size_t refer
                          "A sub-section leads back to itself:", e.section, i);
         }
         if (stack.size() >= TQELFormatData::kMaxNesting) {
-            sectionError("サブセクションの入れ子が深すぎます：", "Sub-sections nested too deeply:",
-                         e.section, i);
+            sectionError("サブセクションの入れ子が深すぎます：",
+                         "Sub-sections nested too deeply:", e.section, i);
         }
         const std::uint16_t baseId = e.format.DataId;
         std::string baseText = e.format.Description;
@@ -266,8 +271,8 @@ void Loader::run(std::string_view bytes, std::string& modelName, TFormatArray& o
             continue;
         }
         line.fields = splitFields(t);
-        line.kind = (!line.fields.empty() && looksLikeHeader(line.fields[0])) ? Kind::Header
-                                                                               : Kind::Entry;
+        line.kind =
+            (!line.fields.empty() && looksLikeHeader(line.fields[0])) ? Kind::Header : Kind::Entry;
     }
 
     for (std::size_t i = 1; i < lines_.size() && lines_[i].kind != Kind::Header; ++i) {
@@ -347,8 +352,8 @@ TQELFormatData::TQELFormatData(const std::string& path, Dialogs& dialogs,
                         Icon::Error);
         throw FileReadError();
     }
-    load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path,
-         dialogs, language);
+    load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, dialogs,
+         language);
 }
 
 TQELFormatData TQELFormatData::FromBytes(std::string_view bytes, const std::string& path,

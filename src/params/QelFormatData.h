@@ -27,9 +27,9 @@ class Dialogs;
 struct TFormat {
     std::uint16_t DataId = 0;
     std::int32_t Size = 0;
-    std::string Description;   // cp932; "Head / Tail" for sub-section entries
+    std::string Description; // cp932; "Head / Tail" for sub-section entries
     bool HasRange = false;
-    std::int64_t Minimum = 0;  // sign-extended from 32 bits; valid with HasRange
+    std::int64_t Minimum = 0; // sign-extended from 32 bits; valid with HasRange
     std::int64_t Maximum = 0;
 };
 
@@ -58,8 +58,8 @@ public:
     // The first definition with this ID, or Definitions.end().
     [[nodiscard]] TFormatArray::const_iterator FindDefinition(std::uint16_t dataId) const;
 
-    std::string ModelName;     // cp932, from the first line
-    TFormatArray Definitions;  // load order
+    std::string ModelName;    // cp932, from the first line
+    TFormatArray Definitions; // load order
 
     // Limits that keep a hostile file from expanding without end.
     static constexpr std::size_t kMaxNesting = 64;

@@ -1,8 +1,8 @@
 #include "params/QelParamData.h"
 
 #include "common/Dialogs.h"
-#include "common/Language.h"
 #include "common/FileIo.h"
+#include "common/Language.h"
 #include "params/Misc.h"
 #include "settings/QelIniFile.h"
 
@@ -96,7 +96,7 @@ bool TQELParamData::ParseImage() {
     const std::size_t size = Image.size();
     auto cutOff = [&](std::size_t offset) {
         error(std::string(pickText(lang, "パラメータデータが途中で切れています。\n\nOFFSET=",
-                       "The parameter data ends too early.\n\nOFFSET=")) +
+                                   "The parameter data ends too early.\n\nOFFSET=")) +
               hex4(offset) + "h");
         return false;
     };
@@ -141,7 +141,7 @@ bool TQELParamData::ParseImage() {
         error("システム名が一致しませんでした。");
         return false;
     }
-    std::size_t p = 8 + l1 + l2 + 1;  // past the zero byte
+    std::size_t p = 8 + l1 + l2 + 1; // past the zero byte
     HeaderByte1 = img[p];
     HeaderByte2 = img[p + 1];
     OptionCounterCount = get16(img + p + 2);
@@ -219,7 +219,7 @@ void TQELParamData::offerRawSave() {
     std::string reason;
     if (!writeFileAtomically(*path, bytes, &reason)) {
         error(std::string(pickText(settings_.Language, "ファイルを保存できませんでした：\n",
-                       "Could not save the file:\n")) +
+                                   "Could not save the file:\n")) +
               reason);
     }
 }
@@ -231,8 +231,9 @@ bool TQELParamData::BuildImage() {
         return false;
     }
     if (InitialMark.size() + SystemName.size() > kMaxHeaderTexts) {
-        error(std::string(pickText(lang, "イニシャルマークとシステム名が長すぎます。",
-                       "The initial mark and system name are too long for the header.")));
+        error(
+            std::string(pickText(lang, "イニシャルマークとシステム名が長すぎます。",
+                                 "The initial mark and system name are too long for the header.")));
         return false;
     }
     const auto total = static_cast<std::size_t>(ImageSize);
@@ -241,7 +242,7 @@ bool TQELParamData::BuildImage() {
     for (const TParamRecord& r : Records) {
         if (r.Size() > kMaxRecordSize) {
             error(std::string(pickText(lang, "データレコードが大きすぎます。\n\nID=",
-                           "A data record is too large.\n\nID=")) +
+                                       "A data record is too large.\n\nID=")) +
                   hex4(r.DataId));
             return false;
         }
@@ -256,7 +257,7 @@ bool TQELParamData::BuildImage() {
     }
     if (needed > total) {
         error(std::string(pickText(lang, "パラメータデータがイメージサイズに収まりません。",
-                       "The parameter data does not fit the image size.")) +
+                                   "The parameter data does not fit the image size.")) +
               " (" + std::to_string(needed) + " > " + std::to_string(total) + ")");
         return false;
     }
@@ -289,14 +290,14 @@ bool TQELParamData::BuildImage() {
             put16(p + at, c.Code);
             put32(p + at + 2, c.ValueA);
             put32(p + at + 6, c.ValueB);
-            at += kCounterEntrySize;  // the rest of the entry stays zero
+            at += kCounterEntrySize; // the rest of the entry stays zero
         }
     }
 
     for (const TParamRecord& r : Records) {
         const std::size_t start = at;
         put16(p + at, r.DataId);
-        at += 3;  // checksum placeholder
+        at += 3; // checksum placeholder
         const std::size_t s = r.Size();
         if (s < 128) {
             p[at++] = static_cast<std::uint8_t>(s);

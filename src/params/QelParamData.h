@@ -42,7 +42,7 @@ struct TOptCount {
 
 struct TParamRecord {
     std::uint16_t DataId = 0;
-    std::vector<std::uint8_t> Data;  // 0 to kMaxRecordSize bytes
+    std::vector<std::uint8_t> Data; // 0 to kMaxRecordSize bytes
     [[nodiscard]] std::size_t Size() const { return Data.size(); }
     friend bool operator==(const TParamRecord&, const TParamRecord&) = default;
 };
@@ -55,7 +55,7 @@ public:
     static constexpr std::int32_t kNewImageSize = 16372;
     static constexpr std::size_t kHeaderSize = 32;
     static constexpr std::size_t kCounterEntrySize = 32;
-    static constexpr std::size_t kMaxHeaderTexts = 18;  // L1 + L2
+    static constexpr std::size_t kMaxHeaderTexts = 18; // L1 + L2
     static constexpr std::size_t kMaxRecordSize = 32767;
 
     // Messages go to `dialogs`; the machine type's texts and the language

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(FormatDataTest, FirstLineNamesTheModel) {
     EXPECT_EQ(load("config:ABC\r\n").ModelName, "ABC");
-    EXPECT_EQ(load("config:AB C \n0x1,,1,X").ModelName, "AB C ");  // untrimmed
+    EXPECT_EQ(load("config:AB C \n0x1,,1,X").ModelName, "AB C "); // untrimmed
     EXPECT_EQ(load("config:機種").ModelName, cp932("機種"));
     for (const char* bad : {"config:", "config:\r\n1,,1,X", "model:ABCDEFG", "", "\r\n"}) {
         SCOPED_TRACE(bad);
@@ -108,10 +108,9 @@ TEST_F(FormatDataTest, EntryFieldsAndRanges) {
 }
 
 TEST_F(FormatDataTest, SyntaxErrorsNameTheFileLineAndText) {
-    for (const char* line : {"0x10,,2", "zz,,2,X", "0x10,,two,X", "0x10,,2,X,a,5",
-                             "0x10,,2,X,5,b", "0x10,,2,X,/* c */,5", "2147483648,,1,X",
-                             "-2147483649,,1,X", "0x100000000,,1,X", "0x,,1,X", "+1,,1,X",
-                             "1.5,,1,X"}) {
+    for (const char* line : {"0x10,,2", "zz,,2,X", "0x10,,two,X", "0x10,,2,X,a,5", "0x10,,2,X,5,b",
+                             "0x10,,2,X,/* c */,5", "2147483648,,1,X", "-2147483649,,1,X",
+                             "0x100000000,,1,X", "0x,,1,X", "+1,,1,X", "1.5,,1,X"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(failure(std::string("config:T\r\n") + line + "\r\n"), syntax(2, line));
     }
@@ -130,49 +129,46 @@ TEST_F(FormatDataTest, SubSectionsExpandDepthFirstBeforeTheirParent) {
     const TQELFormatData one = load("config:T\n0x100,Sub,0,Head\n[Sub]\n1,,1,Tail\n");
     expectDefinitions(one.Definitions, {def(0x101, 1, "Head / Tail"), def(0x100, 0, "Head")});
 
-    const TQELFormatData nested = load(
-        "config:T\n"
-        "0x1000,A,0,Top\n"
-        "0xFFFF,B,3,Wrap\n"
-        "5,,1,After\n"
-        "[A]\n"
-        "0x10,B,0,Mid\n"
-        "0x20,,1,Other,0,9\n"
-        "[B]\n"
-        "# comment inside a section\n"
-        "2,,2,Leaf,-1,1\n"
-        "3,Missing,2,Nothing to expand\n");
-    expectDefinitions(nested.Definitions,
-                      {
-                          ranged(0x1012, 2, "Top / Mid / Leaf", -1, 1),
-                          def(0x1013, 2, "Top / Mid / Nothing to expand"),
-                          def(0x1010, 0, "Top / Mid"),
-                          ranged(0x1020, 1, "Top / Other", 0, 9),
-                          def(0x1000, 0, "Top"),
-                          ranged(0x0001, 2, "Wrap / Leaf", -1, 1),
-                          def(0x0002, 2, "Wrap / Nothing to expand"),
-                          def(0xFFFF, 3, "Wrap"),
-                          def(5, 1, "After"),
-                      });
+    const TQELFormatData nested = load("config:T\n"
+                                       "0x1000,A,0,Top\n"
+                                       "0xFFFF,B,3,Wrap\n"
+                                       "5,,1,After\n"
+                                       "[A]\n"
+                                       "0x10,B,0,Mid\n"
+                                       "0x20,,1,Other,0,9\n"
+                                       "[B]\n"
+                                       "# comment inside a section\n"
+                                       "2,,2,Leaf,-1,1\n"
+                                       "3,Missing,2,Nothing to expand\n");
+    expectDefinitions(nested.Definitions, {
+                                              ranged(0x1012, 2, "Top / Mid / Leaf", -1, 1),
+                                              def(0x1013, 2, "Top / Mid / Nothing to expand"),
+                                              def(0x1010, 0, "Top / Mid"),
+                                              ranged(0x1020, 1, "Top / Other", 0, 9),
+                                              def(0x1000, 0, "Top"),
+                                              ranged(0x0001, 2, "Wrap / Leaf", -1, 1),
+                                              def(0x0002, 2, "Wrap / Nothing to expand"),
+                                              def(0xFFFF, 3, "Wrap"),
+                                              def(5, 1, "After"),
+                                          });
 }
 
 TEST_F(FormatDataTest, SectionLookupRules) {
-    // Exact names, the first header of a name wins, an indented header ends a section but is not found by name, and a
-    // trail byte 0x5D of a double-byte name is not the closing bracket.
-    const TQELFormatData d = load(
-        "config:T\n"
-        "0x100,Sub,0,A\n"
-        "0x200,sub,0,B\n"
-        "0x300,In,0,C\n"
-        "0x400,ゾ,0,D\n"
-        "[Sub]\n"
-        "1,,1,first\n"
-        "  [In]\n"
-        "3,,1,never\n"
-        "[Sub]\n"
-        "4,,1,second\n"
-        "[ゾ]\n"
-        "5,,1,zo\n");
+    // Exact names, the first header of a name wins, an indented header ends a section but is not
+    // found by name, and a trail byte 0x5D of a double-byte name is not the closing bracket.
+    const TQELFormatData d = load("config:T\n"
+                                  "0x100,Sub,0,A\n"
+                                  "0x200,sub,0,B\n"
+                                  "0x300,In,0,C\n"
+                                  "0x400,ゾ,0,D\n"
+                                  "[Sub]\n"
+                                  "1,,1,first\n"
+                                  "  [In]\n"
+                                  "3,,1,never\n"
+                                  "[Sub]\n"
+                                  "4,,1,second\n"
+                                  "[ゾ]\n"
+                                  "5,,1,zo\n");
     expectDefinitions(d.Definitions, {
                                          def(0x101, 1, "A / first"),
                                          def(0x100, 0, "A"),
@@ -184,11 +180,11 @@ TEST_F(FormatDataTest, SectionLookupRules) {
 }
 
 TEST_F(FormatDataTest, CommentMarkInsideASectionDropsTheRange) {
-    const TQELFormatData d =
-        load("config:T\n0x10,S,0,P\n[S]\n1,,1,Q,/* 0 to 9 */,x\n2,,1,R,0,9\n");
+    const TQELFormatData d = load("config:T\n0x10,S,0,P\n[S]\n1,,1,Q,/* 0 to 9 */,x\n2,,1,R,0,9\n");
     expectDefinitions(d.Definitions,
                       {def(0x11, 1, "P / Q"), ranged(0x12, 1, "P / R", 0, 9), def(0x10, 0, "P")});
-    EXPECT_EQ(failure("config:T\n0x10,,1,Q,/* 0 to 9 */,x\n"), syntax(2, "0x10,,1,Q,/* 0 to 9 */,x"));
+    EXPECT_EQ(failure("config:T\n0x10,,1,Q,/* 0 to 9 */,x\n"),
+              syntax(2, "0x10,,1,Q,/* 0 to 9 */,x"));
 }
 
 TEST_F(FormatDataTest, BadSectionEntriesFailWithTheirLine) {
@@ -208,8 +204,7 @@ TEST_F(FormatDataTest, CyclesFailNamingTheSection) {
     EXPECT_NE(text.find("[Self]"), std::string::npos) << text;
 
     // The same section twice side by side is no cycle.
-    EXPECT_EQ(load("config:T\n0x10,A,0,P\n[A]\n1,B,1,Q\n2,B,1,R\n[B]\n1,,1,S\n")
-                  .Definitions.size(),
+    EXPECT_EQ(load("config:T\n0x10,A,0,P\n[A]\n1,B,1,Q\n2,B,1,R\n[B]\n1,,1,S\n").Definitions.size(),
               5u);
     // "[]" names no section: inside one it is an entry line, and a bad one.
     EXPECT_EQ(failure("config:T\n0x10,A,0,P\n[A]\n[]\n"), syntax(4, "[]"));
@@ -236,7 +231,8 @@ TEST_F(FormatDataTest, ExplosiveExpansionFailsInsteadOfExhaustingMemory) {
 TEST_F(FormatDataTest, FilesAndLookUps) {
     TempDir dir;
     const std::string path = dir.file("TYPEA.cfg");
-    writeFile(path, cp932("config:TYPEA\r\n0x0101,,1,First\r\n0x0102,,1,Other\r\n0x0101,,2,Again\r\n"));
+    writeFile(path,
+              cp932("config:TYPEA\r\n0x0101,,1,First\r\n0x0102,,1,Other\r\n0x0101,,2,Again\r\n"));
     const TQELFormatData d(path, dialogs);
     EXPECT_EQ(d.ModelName, "TYPEA");
     ASSERT_NE(d.FindDefinition(0x0101), d.Definitions.end());

@@ -15,11 +15,11 @@ TEST(FilterHexKeyTest, AcceptsHexDigitsUpperCasedAndPassesBlanksAndControls) {
         char32_t in;
         char32_t out;
     } cases[] = {
-        {U'0', U'0'}, {U'9', U'9'}, {U'a', U'A'}, {U'b', U'B'}, {U'f', U'F'}, {U'F', U'F'},
-        {U'g', 0},    {U'G', 0},    {U'z', 0},    {U'-', 0},    {U'x', 0},    {U'あ', 0},
-        {U'\r', 0},      // Enter
-        {U'\b', U'\b'},  // Backspace
-        {U' ', U' '},    {U'\t', U'\t'}, {0x1B, 0x1B},
+        {U'0', U'0'},   {U'9', U'9'},   {U'a', U'A'}, {U'b', U'B'}, {U'f', U'F'},
+        {U'F', U'F'},   {U'g', 0},      {U'G', 0},    {U'z', 0},    {U'-', 0},
+        {U'x', 0},      {U'あ', 0},     {U'\r', 0}, // Enter
+        {U'\b', U'\b'},                             // Backspace
+        {U' ', U' '},   {U'\t', U'\t'}, {0x1B, 0x1B},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FilterHexKey(c.in), c.out) << static_cast<unsigned>(c.in);
@@ -35,9 +35,9 @@ TEST(HexTextToBytesTest, RightAlignsTheTextInTheField) {
         {"00FF", {0x00, 0x00, 0xFF}},
         {"1A2", {0x01, 0xA2}},
         {"1a2b", {0x1A, 0x2B}},
-        {"123456", {0x34, 0x56}},  // only the last 2n digits count
+        {"123456", {0x34, 0x56}}, // only the last 2n digits count
         {"", {0x00}},
-        {"41", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x41}},  // wider than sixteen digits
+        {"41", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x41}}, // wider than sixteen digits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

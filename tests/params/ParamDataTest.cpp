@@ -107,7 +107,7 @@ TEST_F(ParamDataTest, HeaderMismatchesFailWithTheirMessages) {
         SCOPED_TRACE(c.message);
         dialogs.messages.clear();
         Bytes image = padded(c.image, 600);
-        image[599] = 0x00;  // would be a record if the parse went on
+        image[599] = 0x00; // would be a record if the parse went on
         EXPECT_FALSE(parse(image));
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text, c.message);
@@ -133,9 +133,9 @@ TEST_F(ParamDataTest, NewImageBuildsTheDocumentedLayout) {
     EXPECT_EQ(data.ImageSize, 16372);
     ASSERT_TRUE(data.BuildImage());
     ASSERT_EQ(data.Image.size(), 16372u);
-    const Bytes header = {'Q', 'E', 'L', '1', 0, 0, 0, 1, 0xBE, 0xBD, 'S', 'Y', 'S', 'N',
-                          'A', 'M', 'E', 0, 2, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                          0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes header = {'Q',  'E',  'L',  '1',  0,    0,    0,    1,    0xBE, 0xBD, 'S',
+                          'Y',  'S',  'N',  'A',  'M',  'E',  0,    2,    0,    0,    5,
+                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(Bytes(data.Image.begin(), data.Image.begin() + 32), header);
     EXPECT_TRUE(std::all_of(data.Image.begin() + 32, data.Image.begin() + 512,
                             [](std::uint8_t b) { return b == 0; }));
@@ -166,8 +166,8 @@ TEST_F(ParamDataTest, SizesRoundTripAcrossTheOneAndTwoByteForms) {
         std::size_t size;
         Bytes sizeBytes;
     };
-    const Case cases[] = {{0, {0x00}},         {1, {0x01}},          {127, {0x7F}},
-                          {128, {0x80, 0x80}}, {200, {0x80, 0xC8}},  {256, {0x81, 0x00}},
+    const Case cases[] = {{0, {0x00}},          {1, {0x01}},         {127, {0x7F}},
+                          {128, {0x80, 0x80}},  {200, {0x80, 0xC8}}, {256, {0x81, 0x00}},
                           {32767, {0xFF, 0xFF}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -179,8 +179,8 @@ TEST_F(ParamDataTest, SizesRoundTripAcrossTheOneAndTwoByteForms) {
         }
         data.Records = {{0x0042, payload}, {0x0043, {9}}};
         ASSERT_TRUE(data.BuildImage()) << lastMessage();
-        EXPECT_EQ(Bytes(data.Image.begin() + 515, data.Image.begin() + 515 +
-                                                       static_cast<std::ptrdiff_t>(c.sizeBytes.size())),
+        EXPECT_EQ(Bytes(data.Image.begin() + 515,
+                        data.Image.begin() + 515 + static_cast<std::ptrdiff_t>(c.sizeBytes.size())),
                   c.sizeBytes);
         EXPECT_EQ(Bytes(data.Image.begin() + 512,
                         data.Image.begin() + 512 +
@@ -194,7 +194,7 @@ TEST_F(ParamDataTest, SizesRoundTripAcrossTheOneAndTwoByteForms) {
 
 TEST_F(ParamDataTest, FillIsSkippedOnReadAndMovedToTheEndOnBuild) {
     const Bytes r1 = recordBytes(0x0010, {0x01, 0x2C});
-    const Bytes r2 = recordBytes(0x0010, {0xAA});  // duplicate ID, kept
+    const Bytes r2 = recordBytes(0x0010, {0xAA}); // duplicate ID, kept
     const Bytes r3 = recordBytes(0x00FE, {});
     Bytes image = head();
     append(image, fill(3));
@@ -225,9 +225,32 @@ TEST_F(ParamDataTest, FillIsSkippedOnReadAndMovedToTheEndOnBuild) {
     EXPECT_EQ(data.Image, once);
 }
 
+TEST_F(ParamDataTest, ReparsingReplacesEveryRecord) {
+    Bytes first = head();
+    append(first, recordBytes(0x0001, Bytes(300, 0x11)));
+    append(first, recordBytes(0x0002, {0x22, 0x22}));
+    append(first, recordBytes(0x0003, {}));
+    ASSERT_TRUE(parse(padded(first, 1000)));
+    ASSERT_EQ(data.Records.size(), 3u);
+
+    Bytes second = head();
+    append(second, recordBytes(0x0004, {0x44}));
+    append(second, recordBytes(0x0005, {}));
+    ASSERT_TRUE(parse(padded(second, 600)));
+    EXPECT_EQ(data.Records, (TParams{{0x0004, {0x44}}, {0x0005, {}}}));
+
+    Bytes third = head();
+    append(third, recordBytes(0x0006, {1, 2, 3}));
+    Bytes bad = recordBytes(0x0007, {1});
+    bad[2] ^= 0xFF;
+    append(third, bad);
+    EXPECT_FALSE(parse(padded(third, 600)));
+    EXPECT_EQ(data.Records, (TParams{{0x0006, {1, 2, 3}}}));
+}
+
 TEST_F(ParamDataTest, ChecksumErrorReportsTheOffsetAndOffersTheRawBytes) {
     Bytes image = head();
-    append(image, recordBytes(0x0001, {1, 2, 3, 4, 5}));  // 9 bytes: next at 0x209
+    append(image, recordBytes(0x0001, {1, 2, 3, 4, 5})); // 9 bytes: next at 0x209
     Bytes bad = recordBytes(0x0002, {7, 7});
     bad[2] ^= 0x01;
     append(image, bad);
@@ -264,15 +287,15 @@ TEST_F(ParamDataTest, DataRunningPastTheEndFailsWithoutReadingBeyondIt) {
         const char* offset;
     };
     Bytes longTable = padded(head(5), 512);
-    longTable[21] = 20;  // counter count 20: the table would need 1952 bytes
+    longTable[21] = 20; // counter count 20: the table would need 1952 bytes
 
     Bytes cutRecord = head();
     append(cutRecord, fill(488 - 10));
-    append(cutRecord, Bytes{0x00, 0x07, 0x00, 0x30, 1, 2, 3, 4, 5, 6});  // 48 bytes declared
+    append(cutRecord, Bytes{0x00, 0x07, 0x00, 0x30, 1, 2, 3, 4, 5, 6}); // 48 bytes declared
 
     Bytes cutTwoByteSize = head();
     append(cutTwoByteSize, fill(500 - 4));
-    append(cutTwoByteSize, Bytes{0x00, 0x07, 0x00, 0x81});  // second size byte missing
+    append(cutTwoByteSize, Bytes{0x00, 0x07, 0x00, 0x81}); // second size byte missing
 
     Bytes cutHeader = head();
     append(cutHeader, fill(500 - 2));
@@ -316,7 +339,7 @@ TEST_F(ParamDataTest, BuildRefusesWhatCannotBeEncodedAndKeepsTheImage) {
         {"records beyond the image",
          [](TQELParamData& d) {
              d.ImageSize = 600;
-             d.Records = {{1, Bytes(40, 0)}, {2, Bytes(45, 0)}};  // 44 + 49 > 88
+             d.Records = {{1, Bytes(40, 0)}, {2, Bytes(45, 0)}}; // 44 + 49 > 88
          },
          "パラメータデータがイメージサイズに収まりません。"},
         {"counter table beyond the image",
@@ -332,7 +355,9 @@ TEST_F(ParamDataTest, BuildRefusesWhatCannotBeEncodedAndKeepsTheImage) {
          },
          "データレコードが大きすぎます。"},
         {"ID read back as fill",
-         [](TQELParamData& d) { d.Records = {{0xFF01, {1}}}; },
+         [](TQELParamData& d) {
+             d.Records = {{0xFF01, {1}}};
+         },
          "データIDはFF00以上にできません。"},
     };
     for (const Case& c : cases) {
@@ -372,7 +397,7 @@ TEST_F(ParamDataTest, FindRecordTakesHexText) {
     data.Records = {{0x0010, {}}, {0x001A, {1}}, {0x001A, {2}}};
     EXPECT_EQ(data.FindRecord("1a"), data.Records.begin() + 1);
     EXPECT_EQ(data.FindRecord("001A"), data.Records.begin() + 1);
-    EXPECT_EQ(data.FindRecord("1001A"), data.Records.begin() + 1);  // low 16 bits
+    EXPECT_EQ(data.FindRecord("1001A"), data.Records.begin() + 1); // low 16 bits
     EXPECT_EQ(data.FindRecord("11A"), data.Records.end());
     EXPECT_THROW((void)data.FindRecord(""), std::invalid_argument);
     EXPECT_THROW((void)data.FindRecord("1G"), std::invalid_argument);

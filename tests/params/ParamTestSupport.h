@@ -19,11 +19,12 @@ using Bytes = std::vector<std::uint8_t>;
 // these values.
 struct MachineType {
     explicit MachineType(const std::string& magic = "QEL1", const std::string& mark = "AB",
-                         const std::string& system = "SYSNAME", const std::string& language = "Japanese") {
+                         const std::string& system = "SYSNAME",
+                         const std::string& language = "Japanese") {
         writeFile(dir.file("Config.ini"), "[InitInfo]\r\nFileName=TYPEA\r\nLanguage=" + language +
                                               "\r\n[TYPEA]\r\nOSLanguageMagic=" + magic +
-                                              "\r\nInitialMark=" + mark + "\r\nSystemName=" + system +
-                                              "\r\n");
+                                              "\r\nInitialMark=" + mark +
+                                              "\r\nSystemName=" + system + "\r\n");
         settings = std::make_unique<TQELIniFile>(dir.file("Config.ini"));
     }
     TempDir dir;
@@ -86,11 +87,19 @@ inline Bytes recordBytes(std::uint16_t id, const Bytes& data) {
     return r;
 }
 
-inline void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+inline void append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
-inline Bytes fill(std::size_t n) { return Bytes(n, 0xFF); }
+inline Bytes fill(std::size_t n) {
+    return Bytes(n, 0xFF);
+}
 
-inline std::string asString(const Bytes& b) { return {b.begin(), b.end()}; }
-inline Bytes asBytes(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::string asString(const Bytes& b) {
+    return {b.begin(), b.end()};
+}
+inline Bytes asBytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 } // namespace qel::test

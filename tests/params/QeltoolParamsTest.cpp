@@ -40,13 +40,12 @@ protected:
 
     // Config.ini with TYPEA and its definition file beside it.
     QeltoolParamsTest() : type("QEL1", "AB", "SYSNAME") {
-        writeFile(type.dir.file("TYPEA.cfg"),
-                  cp932("config:TYPEA\r\n"
-                        "0x0010,,2,速度,0,100\r\n"
-                        "0x0005,,4,機種名\r\n"
-                        "0x0020,S,0,Head\r\n"
-                        "[S]\r\n"
-                        "1,,1,Sub,0,9\r\n"));
+        writeFile(type.dir.file("TYPEA.cfg"), cp932("config:TYPEA\r\n"
+                                                    "0x0010,,2,速度,0,100\r\n"
+                                                    "0x0005,,4,機種名\r\n"
+                                                    "0x0020,S,0,Head\r\n"
+                                                    "[S]\r\n"
+                                                    "1,,1,Sub,0,9\r\n"));
     }
 
     std::string file(const std::string& name) const { return type.dir.file(name); }
@@ -80,9 +79,8 @@ protected:
     }
 
     MachineType type;
-    const std::vector<TParamRecord> records{{0x0010, {0x01, 0x2C}},
-                                            {0x0005, {0x41, 0x42, 0x00, 0x43}},
-                                            {0x0021, {0x05}}};
+    const std::vector<TParamRecord> records{
+        {0x0010, {0x01, 0x2C}}, {0x0005, {0x41, 0x42, 0x00, 0x43}}, {0x0021, {0x05}}};
 };
 
 TEST_F(QeltoolParamsTest, DefsListsDefinitionsInLoadOrder) {
@@ -91,8 +89,12 @@ TEST_F(QeltoolParamsTest, DefsListsDefinitionsInLoadOrder) {
     const Json j = Json::parse(r.out);
     EXPECT_EQ(j["model"], "TYPEA");
     ASSERT_EQ(j["definitions"].size(), 4u);
-    EXPECT_EQ(j["definitions"][0], (Json{{"id", 16}, {"size", 2}, {"description", "速度"},
-                                         {"hasRange", true}, {"min", 0}, {"max", 100}}));
+    EXPECT_EQ(j["definitions"][0], (Json{{"id", 16},
+                                         {"size", 2},
+                                         {"description", "速度"},
+                                         {"hasRange", true},
+                                         {"min", 0},
+                                         {"max", 100}}));
     EXPECT_EQ(j["definitions"][2]["id"], 0x21);
     EXPECT_EQ(j["definitions"][2]["description"], "Head / Sub");
     EXPECT_EQ(j["definitions"][3]["hasRange"], false);
@@ -126,8 +128,8 @@ TEST_F(QeltoolParamsTest, DecodePrintsEveryField) {
 
 TEST_F(QeltoolParamsTest, RebuildPacksTheRecords) {
     const std::string out = file("out.bin");
-    const Result r = run("rebuild " + typeArgs() + quoted(writeImage("a.prm", records)) + " -o " +
-                         quoted(out));
+    const Result r =
+        run("rebuild " + typeArgs() + quoted(writeImage("a.prm", records)) + " -o " + quoted(out));
     ASSERT_EQ(r.code, 0) << r.err;
     Bytes want = imageHead("QEL1", "AB", "SYSNAME", 3);
     for (const TParamRecord& rec : records) {
@@ -139,7 +141,7 @@ TEST_F(QeltoolParamsTest, RebuildPacksTheRecords) {
 
 TEST_F(QeltoolParamsTest, FailuresPrintTheMessageAndWriteNothing) {
     Bytes damaged = asBytes(readFile(writeImage("d.prm", records)));
-    damaged[320 + 2 + 2] ^= 0x01;  // first record's checksum; it starts at 0x142
+    damaged[320 + 2 + 2] ^= 0x01; // first record's checksum; it starts at 0x142
     writeFile(file("d.prm"), asString(damaged));
     writeFile(file("keep.bin"), "old");
 
@@ -177,8 +179,9 @@ TEST_F(QeltoolParamsTest, FailuresPrintTheMessageAndWriteNothing) {
 }
 
 TEST_F(QeltoolParamsTest, UsageErrorsExitWithTwo) {
-    for (const std::string& args : std::vector<std::string>{"decode", "decode --ini x IMAGE", "rebuild " + typeArgs() + "x",
-                                   "csv " + typeArgs(), "diff " + typeArgs() + "a", "defs"}) {
+    for (const std::string& args :
+         std::vector<std::string>{"decode", "decode --ini x IMAGE", "rebuild " + typeArgs() + "x",
+                                  "csv " + typeArgs(), "diff " + typeArgs() + "a", "defs"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args).code, 2);
     }
@@ -186,13 +189,12 @@ TEST_F(QeltoolParamsTest, UsageErrorsExitWithTwo) {
 
 TEST_F(QeltoolParamsTest, CsvListsTheImageInImageOrder) {
     const std::string image = writeImage("a.prm", records);
-    const std::string want = cp932(
-        "バージョン,\r\n"
-        "機種名,TYPEA\r\n"
-        "データID,データサイズ,データ内容,データ値,コメント\r\n"
-        "16,2,0x012C,300,速度\r\n"
-        "5,4,0x41420043,AB,機種名\r\n"
-        "33,1,0x05,5,Head / Sub\r\n");
+    const std::string want = cp932("バージョン,\r\n"
+                                   "機種名,TYPEA\r\n"
+                                   "データID,データサイズ,データ内容,データ値,コメント\r\n"
+                                   "16,2,0x012C,300,速度\r\n"
+                                   "5,4,0x41420043,AB,機種名\r\n"
+                                   "33,1,0x05,5,Head / Sub\r\n");
     Result r = run("csv " + typeArgs() + quoted(image) + " -o " + quoted(file("a.csv")));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readFile(file("a.csv")), want);
@@ -201,7 +203,8 @@ TEST_F(QeltoolParamsTest, CsvListsTheImageInImageOrder) {
     r = run("csv " + typeArgs() + "--cfg " + quoted(file("other.cfg")) + " " + quoted(image) +
             " -o " + quoted(file("b.csv")));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(readFile(file("b.csv")).find("16,2,0x012C,300,\r\n5,4,0x41420043,AB,\r\n33,1,0x05,5,Other\r\n"),
+    EXPECT_NE(readFile(file("b.csv"))
+                  .find("16,2,0x012C,300,\r\n5,4,0x41420043,AB,\r\n33,1,0x05,5,Other\r\n"),
               std::string::npos);
 }
 

@@ -29,17 +29,24 @@ TEST(ParamRowsTest, RecordTextsAndLimitDigits) {
         std::optional<TFormat> def;
         ParamRowTexts want;
     } cases[] = {
-        {{0x1A, {0x01, 0x2C}}, ranged(0x1A, 0, 100), {"001A", "Speed", "2", "012C", "0000", "0064"}},
+        {{0x1A, {0x01, 0x2C}},
+         ranged(0x1A, 0, 100),
+         {"001A", "Speed", "2", "012C", "0000", "0064"}},
         {{0x1A, {0xFF}}, ranged(0x1A, -1, 10), {"001A", "Speed", "1", "FF", "FF", "0A"}},
         {{0xABCD, {}}, ranged(0xABCD, 0, 100), {"ABCD", "Speed", "0", "", "", ""}},
-        {{0x1A, {1, 2, 3}}, TFormat{0x1A, 3, "No range", false, 0, 0},
+        {{0x1A, {1, 2, 3}},
+         TFormat{0x1A, 3, "No range", false, 0, 0},
          {"001A", "No range", "3", "010203", "", ""}},
         {{0x0001, {0x0a, 0xb0}}, std::nullopt, {"0001", "", "2", "0AB0", "", ""}},
-        {{0x1A, Bytes(9, 0x11)}, ranged(0x1A, -2, 7),
+        {{0x1A, Bytes(9, 0x11)},
+         ranged(0x1A, -2, 7),
          {"001A", "Speed", "9", "111111111111111111", "FFFFFFFFFFFFFFFE", "0000000000000007"}},
-        {{0x1A, Bytes(16, 0)}, ranged(0x1A, 1, 2),
+        {{0x1A, Bytes(16, 0)},
+         ranged(0x1A, 1, 2),
          {"001A", "Speed", "16", std::string(32, '0'), "0000000000000001", "0000000000000002"}},
-        {{0x1A, Bytes(17, 0)}, ranged(0x1A, 1, 2), {"001A", "Speed", "17", std::string(34, '0'), "", ""}},
+        {{0x1A, Bytes(17, 0)},
+         ranged(0x1A, 1, 2),
+         {"001A", "Speed", "17", std::string(34, '0'), "", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want.Data);
@@ -60,10 +67,10 @@ TEST(ParamRowsTest, RangeStateComparesUnsignedAndStrictly) {
         const TFormat* def;
         RangeState want;
     } cases[] = {
-        {{0x1A, {0x01, 0x2C}}, &range, RangeState::Outside},  // 300
-        {{0x1A, {0x00, 0x32}}, &range, RangeState::Inside},   // 50
-        {{0x1A, {0x00, 0x64}}, &range, RangeState::Outside},  // equal to the maximum
-        {{0x1A, {0x00, 0x00}}, &range, RangeState::Outside},  // equal to the minimum
+        {{0x1A, {0x01, 0x2C}}, &range, RangeState::Outside}, // 300
+        {{0x1A, {0x00, 0x32}}, &range, RangeState::Inside},  // 50
+        {{0x1A, {0x00, 0x64}}, &range, RangeState::Outside}, // equal to the maximum
+        {{0x1A, {0x00, 0x00}}, &range, RangeState::Outside}, // equal to the minimum
         {{0x1A, {0x00, 0x32}}, nullptr, RangeState::NoRange},
         {{0x1A, {}}, &range, RangeState::NoRange},
         {{0x1A, Bytes(9, 0)}, &range, RangeState::Unknown},
@@ -81,8 +88,8 @@ TEST(ParamRowsTest, RangeStateComparesUnsignedAndStrictly) {
 
 TEST(ParamRowsTest, RowsUseTheFirstDefinitionAndCountUsedBytes) {
     ScriptedDialogs dialogs;
-    const TQELFormatData formats = TQELFormatData::FromBytes(
-        "config:T\n0x10,,2,First\n0x10,,2,Second\n", "t.cfg", dialogs);
+    const TQELFormatData formats =
+        TQELFormatData::FromBytes("config:T\n0x10,,2,First\n0x10,,2,Second\n", "t.cfg", dialogs);
     const TParams records = {{0x10, {1, 2}}, {0x11, Bytes(200)}, {0x10, {}}};
     const std::vector<ParamRowTexts> rows = MakeRows(records, &formats);
     ASSERT_EQ(rows.size(), 3u);
@@ -101,21 +108,21 @@ TEST(CsvTest, ValueClassesByDataId) {
         const char* value;
     } cases[] = {
         {0x10, "012C", "300"},
-        {0x10, "", ""},                       // empty record, unsigned class
+        {0x10, "", ""}, // empty record, unsigned class
         {0x10, "FFFFFFFFFFFFFFFF", "18446744073709551615"},
-        {0x10, "00000000000000000A", ""},     // more than 8 bytes
-        {0x10, "00000000000000000000", ""},   // 10 bytes: empty field
+        {0x10, "00000000000000000A", ""},   // more than 8 bytes
+        {0x10, "00000000000000000000", ""}, // 10 bytes: empty field
         {97, "FF", "-1"},
         {97, "FFFE", "-2"},
         {102, "FFFFFFFE", "-2"},
         {113, "8000000000000000", "-9223372036854775808"},
         {130, "7F", "127"},
-        {250, "FFFFFF", ""},                  // 3 bytes: no signed width
+        {250, "FFFFFF", ""}, // 3 bytes: no signed width
         {321, "", ""},
         {500, "8000", "-32768"},
         {4189, "80", "-128"},
         {30509, "FFFF", "-1"},
-        {96, "FF", "255"},                    // around the signed ranges
+        {96, "FF", "255"}, // around the signed ranges
         {103, "FF", "255"},
         {112, "FF", "255"},
         {131, "FF", "255"},
@@ -141,9 +148,9 @@ TEST(CsvTest, ValueClassesByDataId) {
         {52, "3727C5AC", "9.99999974737875E-6"},
         {52, "00000001", "1.40129846432482E-45"},
         {52, "7F7FFFFF", "3.40282346638529E38"},
-        {52, "01", "1.40129846432482E-45"},   // short data: the low bits of the pattern
+        {52, "01", "1.40129846432482E-45"}, // short data: the low bits of the pattern
         {52, "", ""},
-        {52, "3FC0000000", ""},               // more than 4 bytes
+        {52, "3FC0000000", ""}, // more than 4 bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.data);
@@ -186,16 +193,17 @@ TEST(CsvTest, ListingLinesAndBytes) {
         {"0020", "", "10", "00000000000000000000", "", ""},
     };
     const std::string csv = MakeCsvListing("V1.00", "TYPEA", rows);
-    const std::string want = cp932(
-        "バージョン,V1.00\r\n"
-        "機種名,TYPEA\r\n"
-        "データID,データサイズ,データ内容,データ値,コメント\r\n"
-        "16,2,0x012C,300,Speed\r\n"
-        "26,1,0x05,5,温度、上限,下限\r\n"
-        "5,4,0x41420043,AB,\r\n"
-        "32,10,0x00000000000000000000,,\r\n");
+    const std::string want = cp932("バージョン,V1.00\r\n"
+                                   "機種名,TYPEA\r\n"
+                                   "データID,データサイズ,データ内容,データ値,コメント\r\n"
+                                   "16,2,0x012C,300,Speed\r\n"
+                                   "26,1,0x05,5,温度、上限,下限\r\n"
+                                   "5,4,0x41420043,AB,\r\n"
+                                   "32,10,0x00000000000000000000,,\r\n");
     EXPECT_EQ(csv, want);
-    EXPECT_EQ(MakeCsvListing("", "T", {}), cp932("バージョン,\r\n機種名,T\r\nデータID,データサイズ,データ内容,データ値,コメント\r\n"));
+    EXPECT_EQ(
+        MakeCsvListing("", "T", {}),
+        cp932("バージョン,\r\n機種名,T\r\nデータID,データサイズ,データ内容,データ値,コメント\r\n"));
 }
 
 } // namespace

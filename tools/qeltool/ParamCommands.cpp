@@ -28,7 +28,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(std::string_view cp932) { return qel::text::displayFromCp932(cp932); }
+std::string utf8(std::string_view cp932) {
+    return qel::text::displayFromCp932(cp932);
+}
 
 std::string hexText(const std::vector<std::uint8_t>& bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -49,7 +51,9 @@ struct Failed {};
     throw Failed{};
 }
 
-void printJson(const Json& j) { std::cout << j.dump(2) << '\n'; }
+void printJson(const Json& j) {
+    std::cout << j.dump(2) << '\n';
+}
 
 // The settings of CONFIG with the machine type NAME made current.
 std::unique_ptr<qel::TQELIniFile> loadSettings(const std::string& config, const std::string& name,
@@ -198,8 +202,7 @@ int runCsv(const std::string& config, const std::string& name, const std::string
     CliDialogs dialogs;
     auto settings = loadSettings(config, name, dialogs);
     auto data = loadImage(*settings, dialogs, image);
-    const qel::TQELFormatData formats =
-        loadFormats(cfg, config, name, dialogs, settings->Language);
+    const qel::TQELFormatData formats = loadFormats(cfg, config, name, dialogs, settings->Language);
     const std::vector<qel::ParamRowTexts> rows = qel::MakeRows(data->Records, &formats);
     writeOutput(out, qel::MakeCsvListing(data->FirmVersion, settings->CurrentType, rows));
     return 0;
@@ -235,8 +238,7 @@ int runDiff(const std::string& config, const std::string& name, const std::strin
     auto settings = loadSettings(config, name, dialogs);
     auto a = loadImage(*settings, dialogs, pathA);
     auto b = loadImage(*settings, dialogs, pathB);
-    const qel::TQELFormatData formats =
-        loadFormats(cfg, config, name, dialogs, settings->Language);
+    const qel::TQELFormatData formats = loadFormats(cfg, config, name, dialogs, settings->Language);
 
     // Records pair up by ID and by their rank among the records of that ID.
     using Key = std::pair<std::uint16_t, std::size_t>;
@@ -330,8 +332,8 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     rebuild->add_option("IMAGE", o.input, "parameter image")->required();
     rebuild->add_option("-o,--output", o.output, "image to write")->required();
     rebuild->callback([&exitCode] {
-        exitCode = guarded(
-            [] { return runRebuild(o.image.config, o.image.type, o.input, o.output); });
+        exitCode =
+            guarded([] { return runRebuild(o.image.config, o.image.type, o.input, o.output); });
     });
 
     CLI::App* csv = app.add_subcommand("csv", "write the CSV listing of a parameter image");
@@ -340,8 +342,8 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     csv->add_option("IMAGE", o.input, "parameter image")->required();
     csv->add_option("-o,--output", o.output, "CSV file to write")->required();
     csv->callback([&exitCode] {
-        exitCode = guarded(
-            [] { return runCsv(o.image.config, o.image.type, o.cfg, o.input, o.output); });
+        exitCode =
+            guarded([] { return runCsv(o.image.config, o.image.type, o.cfg, o.input, o.output); });
     });
 
     CLI::App* diff = app.add_subcommand(
@@ -351,8 +353,8 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     diff->add_option("A", o.input, "old image")->required();
     diff->add_option("B", o.inputB, "new image")->required();
     diff->callback([&exitCode] {
-        exitCode = guarded(
-            [] { return runDiff(o.image.config, o.image.type, o.cfg, o.input, o.inputB); });
+        exitCode =
+            guarded([] { return runDiff(o.image.config, o.image.type, o.cfg, o.input, o.inputB); });
     });
 }
 
