@@ -50,9 +50,14 @@ for lang in Japanese English; do
   set_language "$copy/Config.ini" "$lang"
   shots="$work/shots-$lang"
   # The program grabs its windows into QEL_SCREENSHOT_DIR and closes itself.
-  if ! QEL_SCREENSHOT_DIR="$shots" timeout 120 \
-      xvfb-run -a -s "-screen 0 1280x800x24" "$copy/QEL"; then
+  status=0
+  QEL_SCREENSHOT_DIR="$shots" timeout 120 \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$copy/QEL" || status=$?
+  if [ "$status" -eq 124 ]; then
     echo "$0: QEL did not finish with Language=$lang (a message box at start-up?)" >&2
+    exit 1
+  elif [ "$status" -ne 0 ] || [ ! -f "$shots/MainForm.png" ]; then
+    echo "$0: QEL failed with Language=$lang (exit status $status)" >&2
     exit 1
   fi
   for png in "$shots"/*.png; do

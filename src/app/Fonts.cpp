@@ -8,10 +8,11 @@ namespace qel {
 
 void installFontSubstitutions() {
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
-                                QStringLiteral("IPAGothic")});
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
+                               QStringList{QStringLiteral("IPAPGothic"),
+                                           QStringLiteral("IPAexGothic"),
+                                           QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), QStringList{QStringLiteral("DejaVu Sans"),
+                                                                     QStringLiteral("IPAPGothic")});
 }
 
 } // namespace qel

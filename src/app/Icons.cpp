@@ -132,11 +132,21 @@ void paintVersion(QPainter& p) {
 
 } // namespace
 
-QPixmap programPixmap(int size) { return draw(size, paintPrinter); }
+QPixmap programPixmap(int size) {
+    return draw(size, paintPrinter);
+}
 
-QIcon programIcon() { return iconFrom(paintPrinter); }
-QIcon optionsIcon() { return iconFrom(paintOptions); }
-QIcon languageIcon() { return iconFrom(paintLanguage); }
-QIcon versionIcon() { return iconFrom(paintVersion); }
+QIcon programIcon() {
+    return iconFrom(paintPrinter);
+}
+QIcon optionsIcon() {
+    return iconFrom(paintOptions);
+}
+QIcon languageIcon() {
+    return iconFrom(paintLanguage);
+}
+QIcon versionIcon() {
+    return iconFrom(paintVersion);
+}
 
 } // namespace qel

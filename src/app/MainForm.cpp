@@ -78,8 +78,7 @@ constexpr std::uint8_t kStateMinimized = 1;
 constexpr std::uint8_t kStateMaximized = 2;
 
 std::string configPath(const QString& programDir) {
-    return QFile::encodeName(QDir(programDir).filePath(QStringLiteral("Config.ini")))
-        .toStdString();
+    return QFile::encodeName(QDir(programDir).filePath(QStringLiteral("Config.ini"))).toStdString();
 }
 
 } // namespace
@@ -165,7 +164,9 @@ TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* paren
     FormCreate();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
 
 void TMainForm::FormCreate() {
     // 1. Settings from Config.ini in the program folder.
@@ -336,8 +337,8 @@ void TMainForm::FormClose() {
     }
     // The normal (restored) rectangle, also while minimised or maximised.
     const Qt::WindowStates state = windowState();
-    QRect normal = (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? normalGeometry()
-                                                                         : geometry();
+    QRect normal =
+        (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? normalGeometry() : geometry();
     if (!normal.isValid()) {
         normal = geometry();
     }
@@ -387,8 +388,8 @@ void TMainForm::ConfirmLanguage(const char* target, const char* en, const char* 
     // The text of the language not in use comes first. A Language value
     // that is neither counts as Japanese.
     const bool english = isEnglish(Settings->Language);
-    const std::string text = english ? std::string(ja) + "\n\n" + en
-                                     : std::string(en) + "\n\n" + ja;
+    const std::string text =
+        english ? std::string(ja) + "\n\n" + en : std::string(en) + "\n\n" + ja;
     const char* caption = english ? "言語設定確認" : "Language check";
     if (dialogs_->message(text, caption, Buttons::OkCancel, Icon::Exclamation) != Answer::Cancel) {
         Settings->Language = target;
@@ -397,15 +398,14 @@ void TMainForm::ConfirmLanguage(const char* target, const char* en, const char* 
 
 void TMainForm::SetJapClick() {
     ConfirmLanguage(
-        "Japanese",
-        "The language will be set as Japanese after restarting the application.",
+        "Japanese", "The language will be set as Japanese after restarting the application.",
         "言語を日本語に設定します。\nアプリケーション終了後、再起動すると反映されます。");
 }
 
 void TMainForm::SetEngClick() {
-    ConfirmLanguage(
-        "English", "The language will be set as English after restarting the application.",
-        "言語を英語に設定します。\nアプリケーション終了後、再起動すると反映されます。");
+    ConfirmLanguage("English",
+                    "The language will be set as English after restarting the application.",
+                    "言語を英語に設定します。\nアプリケーション終了後、再起動すると反映されます。");
 }
 
 void TMainForm::CommOptionClick() {

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMainWindow>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>

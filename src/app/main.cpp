@@ -44,8 +44,10 @@ public:
 
 int main(int argc, char** argv) {
     QelApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QEL"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KELMO Servanta"));
+    // The application's title. It is deliberately not set as Qt's display
+    // name: Qt would append that to every window caption ("KELMO TRQ — ..."),
+    // while the captions must read exactly as designed.
+    QApplication::setApplicationName(QStringLiteral("KELMO Servanta"));
     qel::installFontSubstitutions();
     // Message boxes and file dialogs use the forms' design font too.
     QFont appFont(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -64,11 +66,11 @@ int main(int argc, char** argv) {
         app.dialogs = &mainForm->dialogs();
         // The progress dialog is created here, between the main window and
         // the version dialog.
-        versionDlg = std::make_unique<qel::TVersionDlg>(mainForm->Settings->Language,
-                                                        mainForm.get());
+        versionDlg =
+            std::make_unique<qel::TVersionDlg>(mainForm->Settings->Language, mainForm.get());
         configDlg = std::make_unique<qel::TConfigDlg>(*mainForm->Settings, *mainForm->CommPorts,
-                                                      mainForm->dialogs(),
-                                                      mainForm->programDir(), mainForm.get());
+                                                      mainForm->dialogs(), mainForm->programDir(),
+                                                      mainForm.get());
         mainForm->setVersionDlg(versionDlg.get());
         mainForm->setConfigDlg(configDlg.get());
         qel::armScreenshotHook(*mainForm, *configDlg, *versionDlg);

@@ -76,24 +76,25 @@ TConfigDlg::TConfigDlg(TQELIniFile& settings, Comm& commPorts, Dialogs& dialogs,
     FormCreate(programDir);
 }
 
-TConfigDlg::~TConfigDlg() { FormDestroy(); }
+TConfigDlg::~TConfigDlg() {
+    FormDestroy();
+}
 
 void TConfigDlg::FormCreate(const QString& programDir) {
     // 1. Serial ports of the main window's list.
     for (const std::string& name : commPorts_.PortNames) {
         ui->ComboBox1->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
     }
-    ui->ComboBox1->setCurrentIndex(
-        commPorts_.SelectedIndex >= 0 && commPorts_.SelectedIndex < ui->ComboBox1->count()
-            ? commPorts_.SelectedIndex
-            : -1);
+    ui->ComboBox1->setCurrentIndex(commPorts_.SelectedIndex >= 0 &&
+                                           commPorts_.SelectedIndex < ui->ComboBox1->count()
+                                       ? commPorts_.SelectedIndex
+                                       : -1);
 
     // 2. The main window's settings; a value missing from a list leaves the
     //    list without a selection.
     selectText(ui->ComboBox2, QString::number(settings_.BaudRate));
     ui->ComboBox3->setCurrentIndex(
-        settings_.Parity >= 0 && settings_.Parity < ui->ComboBox3->count() ? settings_.Parity
-                                                                            : -1);
+        settings_.Parity >= 0 && settings_.Parity < ui->ComboBox3->count() ? settings_.Parity : -1);
     selectText(ui->ComboBox4, QString::number(settings_.Timeout));
     int typeIndex = -1;
     for (std::size_t i = 0; i < settings_.TypeNames.size(); ++i) {
@@ -170,8 +171,9 @@ void TConfigDlg::SplitAddress(const QString& address) {
     const QStringList fields = address.split(QLatin1Char('.'));
     const std::array<QLineEdit*, 4> boxes = {ui->IpEdit1, ui->IpEdit2, ui->IpEdit3, ui->IpEdit4};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const QString field =
-            static_cast<qsizetype>(i) < fields.size() ? fields[static_cast<qsizetype>(i)] : QString();
+        const QString field = static_cast<qsizetype>(i) < fields.size()
+                                  ? fields[static_cast<qsizetype>(i)]
+                                  : QString();
         boxes[i]->setMaxLength(std::max<int>(kIpFieldLength, static_cast<int>(field.size())));
         boxes[i]->setText(field);
     }
@@ -182,7 +184,9 @@ void TConfigDlg::TakeOverPortAndMode() {
     ModeText = ModeComboText();
 }
 
-std::string TConfigDlg::ModeComboText() const { return text::toCp932(ui->ModeComboBox->currentText()); }
+std::string TConfigDlg::ModeComboText() const {
+    return text::toCp932(ui->ModeComboBox->currentText());
+}
 
 bool TConfigDlg::CheckAddress() {
     const std::string& lang = OwnSettings->Language;

@@ -29,8 +29,8 @@ public:
     // `settings` and `commPorts` are the main window's; OK writes into them.
     // `programDir` holds Config.ini, from which the dialog loads settings of
     // its own. The dialog is filled (FormCreate) when the constructor returns.
-    TConfigDlg(TQELIniFile& settings, Comm& commPorts, Dialogs& dialogs,
-               const QString& programDir, QWidget* parent = nullptr);
+    TConfigDlg(TQELIniFile& settings, Comm& commPorts, Dialogs& dialogs, const QString& programDir,
+               QWidget* parent = nullptr);
     // Writes the dialog's own settings back to Config.ini.
     ~TConfigDlg() override;
 

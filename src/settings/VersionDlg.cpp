@@ -74,7 +74,9 @@ void TVersionDlg::FitLabels() {
     }
 }
 
-void TVersionDlg::Button1Click() { accept(); }
+void TVersionDlg::Button1Click() {
+    accept();
+}
 
 bool TVersionDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease &&

@@ -44,8 +44,7 @@ struct Fixture {
         dlg = std::make_unique<TConfigDlg>(*settings, *ports, dialogs, program.path());
     }
 
-    template <class T>
-    T* get(const char* name) const {
+    template <class T> T* get(const char* name) const {
         T* w = dlg->findChild<T*>(QString::fromLatin1(name));
         if (w == nullptr) {
             ADD_FAILURE() << "no " << name;
@@ -76,7 +75,8 @@ struct Fixture {
     std::unique_ptr<TConfigDlg> dlg;
 };
 
-std::string configWithAddress(const std::string& address, const std::string& language = "Japanese") {
+std::string configWithAddress(const std::string& address,
+                              const std::string& language = "Japanese") {
     return "[InitInfo]\nFileName=T2\nLanguage=" + language + "\nIpAddress=" + address +
            "\n[T1]\nOSLanguageMagic=a\nInitialMark=b\nSystemName=c\n"
            "[T2]\nOSLanguageMagic=d\nInitialMark=e\nSystemName=f\n";
@@ -122,8 +122,8 @@ TEST_P(ConfigDlgCheck, OkChecksTheAddress) {
     Fixture f(configWithAddress("192.168.1.253"));
     f.typeAndOk(c.fields);
     if (c.accepted) {
-        const std::string address = std::string(c.fields[0]) + "." + c.fields[1] + "." +
-                                    c.fields[2] + "." + c.fields[3];
+        const std::string address =
+            std::string(c.fields[0]) + "." + c.fields[1] + "." + c.fields[2] + "." + c.fields[3];
         EXPECT_TRUE(f.dialogs.messages.empty());
         EXPECT_FALSE(f.dlg->isVisible());
         EXPECT_EQ(f.dlg->result(), QDialog::Accepted);
@@ -145,15 +145,16 @@ constexpr const char* kCheckAddress = "IPアドレスの設定を確認して下
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigDlgCheck,
-    ::testing::Values(
-        CheckCase{"Valid", {"10", "0", "0", "5"}, true, nullptr},
-        CheckCase{"AllZero", {"0", "0", "0", "0"}, true, nullptr},
-        CheckCase{"AllMax", {"255", "255", "255", "255"}, true, nullptr},
-        CheckCase{"Above255", {"192", "168", "1", "256"}, false, kCheckAddress},
-        CheckCase{"EmptyBox", {"10", "0", "5", ""}, false, kCheckAddress},
-        CheckCase{"Negative", {"10", "-1", "0", "1"}, false, kCheckAddress},
-        CheckCase{"NotAnInteger", {"10", "0", "1a", "1"}, false,
-                  "'1a' は有効な整数値ではありません。"}),
+    ::testing::Values(CheckCase{"Valid", {"10", "0", "0", "5"}, true, nullptr},
+                      CheckCase{"AllZero", {"0", "0", "0", "0"}, true, nullptr},
+                      CheckCase{"AllMax", {"255", "255", "255", "255"}, true, nullptr},
+                      CheckCase{"Above255", {"192", "168", "1", "256"}, false, kCheckAddress},
+                      CheckCase{"EmptyBox", {"10", "0", "5", ""}, false, kCheckAddress},
+                      CheckCase{"Negative", {"10", "-1", "0", "1"}, false, kCheckAddress},
+                      CheckCase{"NotAnInteger",
+                                {"10", "0", "1a", "1"},
+                                false,
+                                "'1a' は有効な整数値ではありません。"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ConfigDlg, RefusedAddressIsAcceptedOnceFilled) {
@@ -249,7 +250,8 @@ TEST(ConfigDlg, CaptionsInBothLanguages) {
     };
     for (const bool english : {false, true}) {
         Fixture f(configWithAddress("10.0.0.5", english ? "English" : "Japanese"));
-        EXPECT_EQ(f.dlg->windowTitle(), english ? QStringLiteral("Option") : QStringLiteral("オプション"));
+        EXPECT_EQ(f.dlg->windowTitle(),
+                  english ? QStringLiteral("Option") : QStringLiteral("オプション"));
         for (const Expect& e : captions) {
             QObject* o = f.dlg->findChild<QObject*>(QString::fromLatin1(e.object));
             ASSERT_NE(o, nullptr) << e.object;
@@ -318,8 +320,8 @@ TEST(ConfigDlg, LayoutAndUnreachableControls) {
             w = w->nextInFocusChain();
         }
     }
-    EXPECT_EQ(chain, QStringList({"IpEdit1", "IpEdit2", "IpEdit3", "IpEdit4", "Button1",
-                                  "Button2"}));
+    EXPECT_EQ(chain,
+              QStringList({"IpEdit1", "IpEdit2", "IpEdit3", "IpEdit4", "Button1", "Button2"}));
 
     // OK hands the values back unchanged.
     f.typeAndOk({"10", "1", "2", "3"});
@@ -335,8 +337,8 @@ TEST(ConfigDlg, LayoutAndUnreachableControls) {
 TEST(ConfigDlg, OkKeepsStoredValuesMissingFromTheLists) {
     Fixture f("[InitInfo]\nFileName=Gone\nPort=COM1\nBaudRate=115200\nParity=7\n"
               "Timeout=250\nBlockNum=9\n");
-    for (const char* box : {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5",
-                            "ComboBox6"}) {
+    for (const char* box :
+         {"ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox6"}) {
         EXPECT_EQ(f.get<QComboBox>(box)->currentIndex(), -1) << box;
         EXPECT_TRUE(f.get<QComboBox>(box)->currentText().isEmpty()) << box;
     }

@@ -8,8 +8,7 @@
 namespace qel::test {
 namespace {
 
-template <class T>
-std::exception_ptr thrown(T value) {
+template <class T> std::exception_ptr thrown(T value) {
     try {
         throw value;
     } catch (...) {

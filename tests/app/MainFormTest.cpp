@@ -38,8 +38,7 @@ std::string configWith(const std::string& initInfoLines, const std::string& rest
     return "[InitInfo]\nFileName=T1\n" + initInfoLines + kTypeSection + rest;
 }
 
-template <class T>
-T* child(QObject& parent, const char* name) {
+template <class T> T* child(QObject& parent, const char* name) {
     T* c = parent.findChild<T*>(QString::fromLatin1(name));
     if (c == nullptr) {
         ADD_FAILURE() << "no " << name;
@@ -128,8 +127,8 @@ TEST_P(MainFormLanguage, CaptionsFontsAndTitles) {
             << cap.object;
     }
     const char* const jaColumns[] = {"データID", "説明", "サイズ", "データ", "最小値", "最大値"};
-    const char* const enColumns[] = {"Data Id", "Explanation", "Size", "Data", "Min Value",
-                                     "Max Value"};
+    const char* const enColumns[] = {"Data Id", "Explanation", "Size",
+                                     "Data",    "Min Value",   "Max Value"};
     auto* list = child<QTreeWidget>(form, "ListView1");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->columnCount(), 6);
@@ -186,21 +185,20 @@ TEST_P(MainFormLanguage, ButtonCaptionsFitAndHaveGlyphs) {
         }
         const QRawFont raw = QRawFont::fromFont(b->font());
         for (const QChar ch : shown) {
-            EXPECT_TRUE(raw.supportsCharacter(ch)) << name << " lacks U+" << std::hex
-                                                   << static_cast<int>(ch.unicode());
+            EXPECT_TRUE(raw.supportsCharacter(ch))
+                << name << " lacks U+" << std::hex << static_cast<int>(ch.unicode());
         }
         EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(shown) + 8, b->width())
             << name << " is clipped";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, MainFormLanguage,
-    ::testing::Values(LanguageCase{"NoKey", "", false},
-                      LanguageCase{"Japanese", "Language=Japanese\n", false},
-                      LanguageCase{"Unknown", "Language=French\n", false},
-                      LanguageCase{"English", "Language=English\n", true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, MainFormLanguage,
+                         ::testing::Values(LanguageCase{"NoKey", "", false},
+                                           LanguageCase{"Japanese", "Language=Japanese\n", false},
+                                           LanguageCase{"Unknown", "Language=French\n", false},
+                                           LanguageCase{"English", "Language=English\n", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
     ProgramDir dir(configWith("Top=-1\n"));
@@ -282,9 +280,9 @@ TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
 
 struct GeometryCase {
     const char* name;
-    const char* window;   // the [Window] section's lines
-    int left, top;        // -1: centred on the screen
-    int width, height;    // -1: design size
+    const char* window; // the [Window] section's lines
+    int left, top;      // -1: centred on the screen
+    int width, height;  // -1: design size
 };
 
 class MainFormGeometry : public ::testing::TestWithParam<GeometryCase> {};
@@ -322,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"CentredWithStoredSize", "Top=-1\nLeft=-1\nWidth=500\nHeight=300\n", -1, -1,
                      500, 300},
         GeometryCase{"OnlyTopStored", "Top=120\nLeft=-1\nWidth=-1\nHeight=-1\n", -1, 120, -1, -1},
-        GeometryCase{"UnusableSizeKeepsDesign", "Top=10\nLeft=20\nWidth=0\nHeight=-5\n", 20, 10,
-                     -1, -1},
+        GeometryCase{"UnusableSizeKeepsDesign", "Top=10\nLeft=20\nWidth=0\nHeight=-5\n", 20, 10, -1,
+                     -1},
         GeometryCase{"NonIntegerKeepsDesign", "Top=abc\nLeft=20\nWidth=x\n", 20, -1, -1, -1}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -452,24 +450,18 @@ TEST(MainForm, ConfigRoundTripThroughTheWindow) {
     };
     EXPECT_EQ(sectionLines(bytes, "[InitInfo]"), initInfo);
     const std::vector<std::string> window = {
-        "Top=100",
-        "Left=50",
-        "Width=840",
-        "Height=" + std::to_string(designHeight),
-        "State=0",
-        "ColSize=",
-        "SortState=2",
-        "ColumnToSort=0",
+        "Top=100", "Left=50",  "Width=840",   "Height=" + std::to_string(designHeight),
+        "State=0", "ColSize=", "SortState=2", "ColumnToSort=0",
     };
     EXPECT_EQ(sectionLines(bytes, "[Window]"), window);
 }
 
 TEST(MainForm, MissingDefaultMachineTypeIsReportedOnce) {
     const std::pair<const char*, std::size_t> cases[] = {
-        {"", 1},                                        // no Config.ini at all
-        {"[InitInfo]\nLanguage=English\n", 1},          // the message is Japanese in both
-        {"[InitInfo]\nFileName=\n", 1},                 // empty value
-        {"[InitInfo]\nFileName=NoSuchType\n", 0},       // a name: its definitions load later
+        {"", 1},                                  // no Config.ini at all
+        {"[InitInfo]\nLanguage=English\n", 1},    // the message is Japanese in both
+        {"[InitInfo]\nFileName=\n", 1},           // empty value
+        {"[InitInfo]\nFileName=NoSuchType\n", 0}, // a name: its definitions load later
     };
     for (const auto& [config, count] : cases) {
         ProgramDir dir;
@@ -481,8 +473,9 @@ TEST(MainForm, MissingDefaultMachineTypeIsReportedOnce) {
         ASSERT_EQ(dialogs.messages.size(), count) << config;
         if (count == 1) {
             const auto& m = dialogs.messages.front();
-            EXPECT_EQ(m.text, "デフォルト機種名が確認できませんでした。Config.ini を確認して下さい\n"
-                              "このままでは一部の機能が使用できない可能性があります");
+            EXPECT_EQ(m.text,
+                      "デフォルト機種名が確認できませんでした。Config.ini を確認して下さい\n"
+                      "このままでは一部の機能が使用できない可能性があります");
             EXPECT_EQ(m.caption, "初期設定ファイル確認");
             EXPECT_EQ(m.buttons, Buttons::Ok);
             EXPECT_EQ(m.icon, Icon::Error);
@@ -591,19 +584,18 @@ const std::string kEnJaToJapanese = std::string(kToJapaneseEn) + "\n\n" + kToJap
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainFormLanguageSwitch,
-    ::testing::Values(
-        SwitchCase{"JapaneseToEnglishOk", "Japanese", true, Answer::Ok, kEnJa, "Language check",
-                   "English"},
-        SwitchCase{"JapaneseToEnglishCancel", "Japanese", true, Answer::Cancel, kEnJa,
-                   "Language check", "Japanese"},
-        SwitchCase{"EnglishToJapaneseOk", "English", false, Answer::Ok, kJaEnToJapanese,
-                   "言語設定確認", "Japanese"},
-        SwitchCase{"EnglishToJapaneseCancel", "English", false, Answer::Cancel, kJaEnToJapanese,
-                   "言語設定確認", "English"},
-        SwitchCase{"SameLanguageAsksToo", "Japanese", false, Answer::Ok, kEnJaToJapanese,
-                   "Language check", "Japanese"},
-        SwitchCase{"UnknownCountsAsJapanese", "French", true, Answer::Ok, kEnJa, "Language check",
-                   "English"}),
+    ::testing::Values(SwitchCase{"JapaneseToEnglishOk", "Japanese", true, Answer::Ok, kEnJa,
+                                 "Language check", "English"},
+                      SwitchCase{"JapaneseToEnglishCancel", "Japanese", true, Answer::Cancel, kEnJa,
+                                 "Language check", "Japanese"},
+                      SwitchCase{"EnglishToJapaneseOk", "English", false, Answer::Ok,
+                                 kJaEnToJapanese, "言語設定確認", "Japanese"},
+                      SwitchCase{"EnglishToJapaneseCancel", "English", false, Answer::Cancel,
+                                 kJaEnToJapanese, "言語設定確認", "English"},
+                      SwitchCase{"SameLanguageAsksToo", "Japanese", false, Answer::Ok,
+                                 kEnJaToJapanese, "Language check", "Japanese"},
+                      SwitchCase{"UnknownCountsAsJapanese", "French", true, Answer::Ok, kEnJa,
+                                 "Language check", "English"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MainForm, LanguageSwitchWithTheRealBoxReachesConfigAtExit) {
@@ -659,8 +651,8 @@ TEST(MainForm, MenuOpensTheDialogsAndExitButtonCloses) {
     QStringList seen;
     ModalAnswerer answerer([&](QWidget* modal) {
         seen << modal->objectName();
-        return clickButton(modal, modal == &options ? QStringLiteral("キャンセル")
-                                                    : QStringLiteral("OK"));
+        return clickButton(modal,
+                           modal == &options ? QStringLiteral("キャンセル") : QStringLiteral("OK"));
     });
     child<QAction>(*form, "Option1")->trigger();
     child<QAction>(*form, "Ver1")->trigger();
