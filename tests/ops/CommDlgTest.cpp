@@ -98,11 +98,9 @@ TEST(CommDlg, ErrorPacketGivesTwoBoxesThroughTheInterfaceAndFails) {
 TEST(CommDlg, CancelEndsTheWaitAtOnceAndTheCancelPacketFollows) {
     DialogRun run;
     std::atomic<bool> requested{false};
-    std::optional<LoopbackPort::Datagram> cancel;
     run.server.run([&](FakeTftpServer& s) {
         if (s.awaitRequest()) {
-            requested = true;
-            cancel = s.listen.receive(5s);   // the printer stays silent
+            requested = true;   // the printer stays silent
         }
     });
     Clock::time_point clicked{};
@@ -125,11 +123,12 @@ TEST(CommDlg, CancelEndsTheWaitAtOnceAndTheCancelPacketFollows) {
     const auto closed = Clock::now();
     run.server.join();
     EXPECT_LT(stateSeen - clicked, std::chrono::milliseconds(50));
+    EXPECT_LT(closed - clicked, std::chrono::milliseconds(2500));
+    // The dialog closed only after the thread had sent the cancel packet:
+    // it is already waiting at the server.
+    const auto cancel = run.server.listen.receive(0ms);
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->bytes, errorPacket(0, "User cancelled transfer"));
-    EXPECT_LT(cancel->at - clicked, std::chrono::milliseconds(2500));
-    // The dialog closed only after the thread had sent it and ended.
-    EXPECT_LE(cancel->at, closed);
     EXPECT_TRUE(run.context.boxes.messages.empty());
 }
 
