@@ -233,10 +233,13 @@ void ProfileFile::write(std::string_view section, std::string_view key, std::str
         }
         return;
     }
-    // After the last non-blank line of the section.
-    std::size_t at = sectionEnd(header);
-    while (at > header + 1 && trim(lines_[at - 1].text).empty()) {
-        --at;
+    // After the last entry of the section (comments and blank lines after it
+    // belong to what follows), or right after the header.
+    std::size_t at = header + 1;
+    for (std::size_t i = header + 1, end = sectionEnd(header); i < end; ++i) {
+        if (keyName(lines_[i].text)) {
+            at = i + 1;
+        }
     }
     if (at == lines_.size() && !lines_.empty()) {
         lines_.back().hasEnd = true;
