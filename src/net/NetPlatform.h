@@ -19,7 +19,7 @@ struct Endpoint {
     friend bool operator==(const Endpoint&, const Endpoint&) = default;
 };
 
-inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;   // 255.255.255.255
+inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu; // 255.255.255.255
 
 using Handle = std::intptr_t;
 inline constexpr Handle kInvalidHandle = -1;

@@ -21,7 +21,9 @@ namespace qel::netsys {
 
 namespace {
 
-int fd(Handle socket) { return static_cast<int>(socket); }
+int fd(Handle socket) {
+    return static_cast<int>(socket);
+}
 
 sockaddr_in toSockaddr(const Endpoint& endpoint) {
     sockaddr_in sa{};
@@ -31,11 +33,15 @@ sockaddr_in toSockaddr(const Endpoint& endpoint) {
     return sa;
 }
 
-bool isExecutable(const char* path) { return ::access(path, X_OK) == 0; }
+bool isExecutable(const char* path) {
+    return ::access(path, X_OK) == 0;
+}
 
 } // namespace
 
-StartResult startLibrary() { return StartResult::Ok; }
+StartResult startLibrary() {
+    return StartResult::Ok;
+}
 
 Handle openUdpSocket() {
     const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
@@ -55,7 +61,9 @@ bool makeNonBlocking(Handle socket) {
     return flags >= 0 && ::fcntl(fd(socket), F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-int closeSocket(Handle socket) { return ::close(fd(socket)); }
+int closeSocket(Handle socket) {
+    return ::close(fd(socket));
+}
 
 std::uint16_t localPort(Handle socket) {
     sockaddr_in sa{};
@@ -83,8 +91,8 @@ WaitResult waitReadable(Handle socket, std::chrono::milliseconds timeout) {
 
 int sendTo(Handle socket, const std::uint8_t* data, std::size_t length, const Endpoint& to) {
     const sockaddr_in sa = toSockaddr(to);
-    const ssize_t n = ::sendto(fd(socket), data, length, 0,
-                               reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    const ssize_t n =
+        ::sendto(fd(socket), data, length, 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
@@ -153,7 +161,7 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     if (middle == 0) {
         const pid_t worker = ::fork();
         if (worker == 0) {
-            ::setsid();   // out of the terminal's process group: Ctrl+C is ours alone
+            ::setsid(); // out of the terminal's process group: Ctrl+C is ours alone
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, 0);
@@ -171,7 +179,7 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0) {
         if (errno != EINTR) {
-            return errno == ECHILD;   // SIGCHLD ignored: the system reaped it already
+            return errno == ECHILD; // SIGCHLD ignored: the system reaped it already
         }
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -185,7 +193,7 @@ std::vector<std::string> arpFlushCommand() {
     }
     for (const char* arp : {"/usr/sbin/arp", "/sbin/arp"}) {
         if (isExecutable(arp)) {
-            return {arp, "-a", "-d"};   // BSD and macOS: delete every entry
+            return {arp, "-a", "-d"}; // BSD and macOS: delete every entry
         }
     }
     return {};

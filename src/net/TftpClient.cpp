@@ -26,8 +26,10 @@ constexpr const char* kSentJa = " 転送バイト数：%d バイト";
 constexpr const char* kSentEn = " Total transmission bytes：%d bytes";
 constexpr const char* kErrorJa = "エラーを受信しました：%s";
 constexpr const char* kErrorEn = "Error received：%s";
-constexpr const char* kReadFailedJa = "パケットの取得に失敗しました\nIPアドレスの設定を確認して下さい";
-constexpr const char* kWriteFailedJa = "パケットの転送に失敗しました\nIPアドレスの設定を確認して下さい";
+constexpr const char* kReadFailedJa =
+    "パケットの取得に失敗しました\nIPアドレスの設定を確認して下さい";
+constexpr const char* kWriteFailedJa =
+    "パケットの転送に失敗しました\nIPアドレスの設定を確認して下さい";
 constexpr const char* kFailedEn = "Transfer failed.";
 constexpr const char* kTimeOutJa = "タイムアウトしました\nLANケーブルの接続状況を確認して下さい";
 constexpr const char* kTimeOutEn = "Time out. Session aborted.";
@@ -45,7 +47,9 @@ std::string fill(const std::string& pattern, const char* placeholder, const std:
 
 // --- link over the UDP endpoint ---------------------------------------------
 
-bool SocketLink::Open() { return socket_.Open(port_, host_); }
+bool SocketLink::Open() {
+    return socket_.Open(port_, host_);
+}
 
 int SocketLink::Send(const std::uint8_t* data, std::size_t length) {
     return socket_.Send(data, static_cast<int>(length));
@@ -69,7 +73,9 @@ TftpLink::Got SocketLink::Receive(std::uint8_t* area, std::size_t capacity,
     return Got::Failed;
 }
 
-void SocketLink::Close() { socket_.Close(); }
+void SocketLink::Close() {
+    socket_.Close();
+}
 
 // --- the exchange --------------------------------------------------------------
 
@@ -77,8 +83,12 @@ TftpClient::TftpClient(TftpLink& link, TftpReporter& reporter, std::vector<std::
                        TftpOptions options)
     : link_(link), reporter_(reporter), buffer_(buffer), options_(std::move(options)) {}
 
-TftpOutcome TftpClient::Read() { return run(false); }
-TftpOutcome TftpClient::Write() { return run(true); }
+TftpOutcome TftpClient::Read() {
+    return run(false);
+}
+TftpOutcome TftpClient::Write() {
+    return run(true);
+}
 
 std::string TftpClient::text(const char* ja, const char* en) const {
     return pickText(options_.language, ja, en);
@@ -174,7 +184,7 @@ TftpClient::State TftpClient::requesting() {
     packetLength_ =
         tftp::buildRequest(sendArea_, opcode, options_.remoteFileName, options_.modeText);
     if (packetLength_ == 0) {
-        return State::Failed;   // too long for one packet: nothing goes out
+        return State::Failed; // too long for one packet: nothing goes out
     }
     if (write_) {
         sendOffset_ = 0;
@@ -255,7 +265,7 @@ TftpClient::State TftpClient::awaitingAck() {
     }
     ackedBlock_ = packet.block;
     if (ackedBlock_ == static_cast<std::uint16_t>(block_ + 1)) {
-        return State::Sending;   // ahead: the current block goes again, no retry counted
+        return State::Sending; // ahead: the current block goes again, no retry counted
     }
     if (ackedBlock_ != block_) {
         return retryOrTimeOut();
@@ -313,9 +323,9 @@ TftpClient::Heard TftpClient::await(tftp::Packet& packet, bool skipStaleAcks) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + options_.wait;
     for (;;) {
-        const auto left = std::max(
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
-            std::chrono::milliseconds(0));
+        const auto left =
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
+                     std::chrono::milliseconds(0));
         std::size_t length = 0;
         switch (link_.Receive(receiveArea_, sizeof receiveArea_, left, length)) {
         case TftpLink::Got::Nothing:

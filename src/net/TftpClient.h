@@ -73,9 +73,9 @@ public:
 enum class TftpOutcome { Completed, Failed, TimedOut, Cancelled };
 
 struct TftpOptions {
-    std::string remoteFileName;   // bytes as they go on the wire
+    std::string remoteFileName; // bytes as they go on the wire
     std::string modeText = "Octet";
-    std::string language;         // "Japanese", "English"; anything else reads as Japanese
+    std::string language; // "Japanese", "English"; anything else reads as Japanese
     std::chrono::milliseconds wait{2000};
     int retryBudget = 3;
     std::chrono::milliseconds finishPause{200};

@@ -24,8 +24,7 @@ constexpr auto kStateReadInterval = std::chrono::milliseconds(250);
 
 } // namespace
 
-template <typename F>
-void TftpCommThread::handOff(F&& f) {
+template <typename F> void TftpCommThread::handOff(F&& f) {
     QMetaObject::invokeMethod(ui_, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
@@ -62,8 +61,7 @@ public:
         thread_.handOff([&] { thread_.view_.SetStatusText(text); });
     }
 
-    void ShowTransferred(const std::string& text, std::int64_t bytes,
-                         std::int64_t total) override {
+    void ShowTransferred(const std::string& text, std::int64_t bytes, std::int64_t total) override {
         pendingText_ = text;
         if (total >= 0) {
             pendingPercent_ = total > 0 ? static_cast<int>(bytes * 100 / total) : 100;
@@ -128,7 +126,9 @@ private:
 TftpCommThread::TftpCommThread(QObject* ui, TransferView& view, QObject* parent)
     : QThread(parent), ui_(ui), view_(view) {}
 
-TftpCommThread::~TftpCommThread() { wait(); }
+TftpCommThread::~TftpCommThread() {
+    wait();
+}
 
 void TftpCommThread::run() {
     TransferRequest request;
@@ -136,7 +136,7 @@ void TftpCommThread::run() {
 
     const TransferDirection direction = DirectionOfKind(request.state);
     if (direction == TransferDirection::None || request.buffer == nullptr) {
-        return;   // no work for this kind: the state stays as it is
+        return; // no work for this kind: the state stays as it is
     }
 
     HandOffDialogs boxes(*this, request.dialogs);

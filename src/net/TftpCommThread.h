@@ -39,8 +39,7 @@ private:
     friend class Reporter;
     friend class HandOffDialogs;
 
-    template <typename F>
-    void handOff(F&& f);
+    template <typename F> void handOff(F&& f);
 
     QObject* ui_;
     TransferView& view_;

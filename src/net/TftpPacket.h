@@ -8,10 +8,16 @@
 
 namespace qel::tftp {
 
-enum Opcode : std::uint16_t { kReadRequest = 1, kWriteRequest = 2, kData = 3, kAck = 4, kError = 5 };
+enum Opcode : std::uint16_t {
+    kReadRequest = 1,
+    kWriteRequest = 2,
+    kData = 3,
+    kAck = 4,
+    kError = 5
+};
 
 inline constexpr std::size_t kBlockSize = 512;
-inline constexpr std::size_t kMaxPacket = kBlockSize + 4;   // 516
+inline constexpr std::size_t kMaxPacket = kBlockSize + 4; // 516
 inline constexpr std::size_t kAreaSize = 600;
 inline constexpr std::size_t kMaxErrorText = 512;
 
@@ -26,10 +32,10 @@ inline constexpr const char* kUnknownTransferIdText = "Unknown transfer ID";
 struct Packet {
     enum class Kind { Data, Ack, Error, Other };
     Kind kind = Kind::Other;
-    std::uint16_t block = 0;          // Data and Ack
+    std::uint16_t block = 0; // Data and Ack
     const std::uint8_t* payload = nullptr;
-    std::size_t payloadLength = 0;    // Data
-    std::string errorText;            // Error: the message bytes as sent, up to 512
+    std::size_t payloadLength = 0; // Data
+    std::string errorText;         // Error: the message bytes as sent, up to 512
 };
 
 Packet parse(const std::uint8_t* datagram, std::size_t length);

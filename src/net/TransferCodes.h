@@ -7,7 +7,7 @@
 namespace qel {
 
 // Transfer kinds (the progress dialog's TransferMode).
-inline constexpr std::int32_t kKindWriteFile = 9;      // firmware, sub-controller, date and time
+inline constexpr std::int32_t kKindWriteFile = 9; // firmware, sub-controller, date and time
 inline constexpr std::int32_t kKindReadParams = 10;
 inline constexpr std::int32_t kKindWriteParams = 11;
 inline constexpr std::int32_t kKindRead = 14;

@@ -14,14 +14,14 @@ class Dialogs;
 
 // Everything one transfer starts from, read in one go on the UI thread.
 struct TransferRequest {
-    std::string remoteFileName;   // bytes as they go on the wire
+    std::string remoteFileName; // bytes as they go on the wire
     std::string language;
-    std::int32_t state = 0;       // TransferState at the start: the kind of transfer
-    std::string hostText;         // the printer's address
+    std::int32_t state = 0; // TransferState at the start: the kind of transfer
+    std::string hostText;   // the printer's address
     std::int32_t port = 69;
     std::string modeText = "Octet";
-    std::vector<std::uint8_t>* buffer = nullptr;   // used by the worker alone while it runs
-    Dialogs* dialogs = nullptr;   // failure boxes
+    std::vector<std::uint8_t>* buffer = nullptr; // used by the worker alone while it runs
+    Dialogs* dialogs = nullptr;                  // failure boxes
 };
 
 class TransferView {

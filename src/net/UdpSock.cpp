@@ -90,14 +90,14 @@ int CUdpSock::Receive(std::uint8_t* area, int capacity) {
     int length = 0;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        switch (ReceiveWithin(area, capacity, std::max(left, std::chrono::milliseconds(0)),
-                              length)) {
+        switch (
+            ReceiveWithin(area, capacity, std::max(left, std::chrono::milliseconds(0)), length)) {
         case Got::Datagram:
             return length;
         case Got::Nothing:
             return 0;
         case Got::Interrupted:
-            continue;   // a signal is no datagram; the caller asked for the full wait
+            continue; // a signal is no datagram; the caller asked for the full wait
         case Got::Failed:
             return LastResult;
         }
@@ -114,8 +114,7 @@ CUdpSock::Got CUdpSock::ReceiveWithin(std::uint8_t* area, int capacity,
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait;
     for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         switch (netsys::waitReadable(socket_, std::max(left, std::chrono::milliseconds(0)))) {
         case netsys::WaitResult::TimedOut:
             LastResult = 0;

@@ -70,7 +70,7 @@ public:
     std::uint16_t PeerPort = 0;
     std::string HostText;
     netsys::Endpoint PeerAddress;
-    std::string MessageText;   // the last failure text this object showed (UTF-8)
+    std::string MessageText; // the last failure text this object showed (UTF-8)
     int LastResult = 0;
     std::chrono::milliseconds WaitTimeout{2000};
 

@@ -62,10 +62,18 @@ TCommDlg::~TCommDlg() {
     }
 }
 
-QLabel* TCommDlg::StaticText1() const { return ui_->StaticText1; }
-QProgressBar* TCommDlg::ProgressBar1() const { return ui_->ProgressBar1; }
-QLabel* TCommDlg::Label1() const { return ui_->Label1; }
-QPushButton* TCommDlg::Button1() const { return ui_->Button1; }
+QLabel* TCommDlg::StaticText1() const {
+    return ui_->StaticText1;
+}
+QProgressBar* TCommDlg::ProgressBar1() const {
+    return ui_->ProgressBar1;
+}
+QLabel* TCommDlg::Label1() const {
+    return ui_->Label1;
+}
+QPushButton* TCommDlg::Button1() const {
+    return ui_->Button1;
+}
 
 void TCommDlg::FormCreate() {
     if (isEnglish(context_.Language())) {
@@ -138,7 +146,9 @@ void TCommDlg::waitForThreadEnd() {
     thread_.reset();
 }
 
-void TCommDlg::Button1Click() { SetTransferState(kStateCancelled); }
+void TCommDlg::Button1Click() {
+    SetTransferState(kStateCancelled);
+}
 
 void TCommDlg::SetTransferState(std::int32_t state) {
     transferState_ = state;
@@ -153,7 +163,9 @@ void TCommDlg::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void TCommDlg::FormClose() { Timer1.stop(); }
+void TCommDlg::FormClose() {
+    Timer1.stop();
+}
 
 void TCommDlg::closeEvent(QCloseEvent* event) {
     // The close box does not stop a transfer: the dialog closes by itself
@@ -185,8 +197,12 @@ TransferRequest TCommDlg::LoadRequest() {
     return request;
 }
 
-void TCommDlg::SetStatusText(const std::string& utf8) { ui_->Label1->setText(text::fromUtf8(utf8)); }
+void TCommDlg::SetStatusText(const std::string& utf8) {
+    ui_->Label1->setText(text::fromUtf8(utf8));
+}
 
-void TCommDlg::SetProgressPosition(int percent) { ui_->ProgressBar1->setValue(percent); }
+void TCommDlg::SetProgressPosition(int percent) {
+    ui_->ProgressBar1->setValue(percent);
+}
 
 } // namespace qel

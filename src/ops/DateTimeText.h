@@ -14,10 +14,10 @@ namespace qel {
 
 struct LocalDateTime {
     int year = 0;
-    int month = 0;     // 1-12
-    int day = 0;       // 1-31
-    int weekday = 0;   // 0 = Sunday ... 6 = Saturday
-    int hour = 0;      // 0-23
+    int month = 0;   // 1-12
+    int day = 0;     // 1-31
+    int weekday = 0; // 0 = Sunday ... 6 = Saturday
+    int hour = 0;    // 0-23
     int minute = 0;
 };
 

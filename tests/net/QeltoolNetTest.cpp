@@ -90,9 +90,9 @@ TEST_F(QeltoolWithServer, PutThenGetRoundTrips) {
     EXPECT_TRUE(server_->get("engine.jfl") == file);
 
     const std::string back = local_.file("back.jfl");
-    ASSERT_EQ(run({"get", "--port", port_, "--lang", "Japanese", "127.0.0.1", "engine.jfl", back},
-                  &err),
-              0)
+    ASSERT_EQ(
+        run({"get", "--port", port_, "--lang", "Japanese", "127.0.0.1", "engine.jfl", back}, &err),
+        0)
         << err;
     EXPECT_NE(err.find(" 受信バイト数：70000 byte"), std::string::npos) << err;
     EXPECT_EQ(readFile(back), readFile(source));
@@ -140,10 +140,10 @@ TEST(Qeltool, UsageErrorsExitWithTwo) {
 TEST(Qeltool, UnreadableLocalFileFailsWithoutTraffic) {
     FakeTftpServer server;
     std::string err;
-    EXPECT_EQ(run({"put", "--port", std::to_string(server.port()), "127.0.0.1",
-                   "/nonexistent/file", "x"},
-                  &err),
-              1);
+    EXPECT_EQ(
+        run({"put", "--port", std::to_string(server.port()), "127.0.0.1", "/nonexistent/file", "x"},
+            &err),
+        1);
     EXPECT_NE(err.find("/nonexistent/file"), std::string::npos) << err;
     EXPECT_FALSE(server.listen.receive(100ms));
 }
@@ -166,7 +166,7 @@ TEST(Qeltool, CtrlCSendsTheCancelPacketAndFails) {
 }
 
 TEST(Qeltool, SilentPrinterTimesOut) {
-    FakeTftpServer server;   // never answers
+    FakeTftpServer server; // never answers
     TempDir dir;
     std::string err;
     EXPECT_EQ(run({"get", "--port", std::to_string(server.port()), "127.0.0.1", "x", dir.file("x")},

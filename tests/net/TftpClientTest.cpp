@@ -40,8 +40,9 @@ TEST(TftpClient, ReadsUntilAShortBlockAndReportsRunningTotals) {
         std::vector<std::string> counts;
     };
     const Case cases[] = {
-        {1024, {" Total receive bytes：512 bytes", " Total receive bytes：1024 bytes",
-                " Total receive bytes：1024 bytes"}},
+        {1024,
+         {" Total receive bytes：512 bytes", " Total receive bytes：1024 bytes",
+          " Total receive bytes：1024 bytes"}},
         {700, {" Total receive bytes：512 bytes", " Total receive bytes：700 bytes"}},
         {0, {" Total receive bytes：0 bytes"}},
     };
@@ -51,9 +52,10 @@ TEST(TftpClient, ReadsUntilAShortBlockAndReportsRunningTotals) {
         ScriptedLink link;
         for (std::size_t offset = 0, block = 1;; offset += 512, ++block) {
             const std::size_t take = std::min<std::size_t>(512, file.size() - offset);
-            link.queue(dataPacket(static_cast<std::uint16_t>(block),
-                                  Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                                        file.begin() + static_cast<std::ptrdiff_t>(offset + take))));
+            link.queue(
+                dataPacket(static_cast<std::uint16_t>(block),
+                           Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 file.begin() + static_cast<std::ptrdiff_t>(offset + take))));
             if (take < 512) {
                 break;
             }
@@ -89,7 +91,8 @@ TEST(TftpClient, WritesInBlocksEndingWithAnEmptyOneOnAMultipleOf512) {
         std::vector<std::size_t> blocks;
     };
     const Case cases[] = {
-        {0, {0}}, {1, {1}}, {511, {511}}, {512, {512, 0}}, {1000, {512, 488}}, {1024, {512, 512, 0}},
+        {0, {0}},        {1, {1}},           {511, {511}},
+        {512, {512, 0}}, {1000, {512, 488}}, {1024, {512, 512, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -124,7 +127,7 @@ TEST(TftpClient, BlockNumbersWrapBeyond65535Blocks) {
     TftpClient writer(link, reporter, file, quickOptions("big"));
     ASSERT_EQ(writer.Write(), TftpOutcome::Completed);
     EXPECT_TRUE(received == file);
-    EXPECT_TRUE(isData(link.sent.back(), 1));   // block 65537 travels as 1
+    EXPECT_TRUE(isData(link.sent.back(), 1)); // block 65537 travels as 1
 
     // Reading the same back: block 65536 arrives as 0.
     ScriptedLink readLink;
@@ -173,7 +176,7 @@ TEST(TftpClient, RepeatedDataBlockIsNotStoredAndCountsAsARetry) {
     const Bytes block1 = patternBytes(512, 1);
     const Bytes block2 = patternBytes(20, 2);
     link.queue(dataPacket(1, block1));
-    link.queue(dataPacket(1, block1));   // our acknowledgement was lost
+    link.queue(dataPacket(1, block1)); // our acknowledgement was lost
     link.queue(dataPacket(2, block2));
     RecordingReporter reporter;
     Bytes buffer;
@@ -182,9 +185,8 @@ TEST(TftpClient, RepeatedDataBlockIsNotStoredAndCountsAsARetry) {
     Bytes expected = block1;
     expected.insert(expected.end(), block2.begin(), block2.end());
     EXPECT_EQ(buffer, expected);
-    EXPECT_EQ(link.sent,
-              (std::vector<Bytes>{requestPacket(1, "p", "Octet"), ackPacket(1), ackPacket(1),
-                                  ackPacket(2)}));
+    EXPECT_EQ(link.sent, (std::vector<Bytes>{requestPacket(1, "p", "Octet"), ackPacket(1),
+                                             ackPacket(1), ackPacket(2)}));
 
     // Repeats count against the budget: three resends, then the time-out.
     ScriptedLink stuck;
@@ -203,14 +205,14 @@ TEST(TftpClient, AcknowledgementAheadResendsTheBlockWithoutCountingARetry) {
     ScriptedLink link;
     Bytes file = patternBytes(100);
     link.queue(ackPacket(0));
-    for (int i = 0; i < 6; ++i) {   // more than the retry budget
+    for (int i = 0; i < 6; ++i) { // more than the retry budget
         link.queue(ackPacket(2));
     }
     link.queue(ackPacket(1));
     RecordingReporter reporter;
     TftpClient client(link, reporter, file, quickOptions("f"));
     EXPECT_EQ(client.Write(), TftpOutcome::Completed);
-    ASSERT_EQ(link.sent.size(), 8u);   // request + block 1 seven times
+    ASSERT_EQ(link.sent.size(), 8u); // request + block 1 seven times
     for (std::size_t i = 1; i < link.sent.size(); ++i) {
         EXPECT_EQ(link.sent[i], dataPacket(1, file));
     }
@@ -221,7 +223,7 @@ TEST(TftpClient, DuplicateAckOfThePreviousBlockIsIgnoredForTheRestOfTheWait) {
     Bytes file = patternBytes(1000);
     link.queue(ackPacket(0));
     link.queue(ackPacket(1));
-    link.queue(ackPacket(1));   // late duplicate while block 2 is out
+    link.queue(ackPacket(1)); // late duplicate while block 2 is out
     link.queue(ackPacket(2));
     RecordingReporter reporter;
     TftpClient client(link, reporter, file, quickOptions("f"));
@@ -253,14 +255,17 @@ TEST(TftpClient, ErrorPacketGivesTwoReports) {
     const Case cases[] = {
         {false, "English", {"failure:Error received：File not found", "failure:Transfer failed."}},
         {true, "English", {"failure:Error received：File not found", "failure:Transfer failed."}},
-        {false, "Japanese",
+        {false,
+         "Japanese",
          {"failure:エラーを受信しました：File not found",
           "failure:パケットの取得に失敗しました\nIPアドレスの設定を確認して下さい"}},
-        {true, "Japanese",
+        {true,
+         "Japanese",
          {"failure:エラーを受信しました：File not found",
           "failure:パケットの転送に失敗しました\nIPアドレスの設定を確認して下さい"}},
         // An unknown language reads as Japanese.
-        {true, "Klingon",
+        {true,
+         "Klingon",
          {"failure:エラーを受信しました：File not found",
           "failure:パケットの転送に失敗しました\nIPアドレスの設定を確認して下さい"}},
     };
@@ -320,7 +325,8 @@ TEST(TftpClient, CancelSendsTheCancelPacketAndClosesWithoutAReport) {
         int cancelAtCheck;
         std::size_t sentBeforeCancel;
     };
-    const Case cases[] = {{"first check", false, 1, 0}, {"mid-transfer", false, 6, 2},
+    const Case cases[] = {{"first check", false, 1, 0},
+                          {"mid-transfer", false, 6, 2},
                           {"interrupted wait", true, 3, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,7 +340,9 @@ TEST(TftpClient, CancelSendsTheCancelPacketAndClosesWithoutAReport) {
             link.server = ackingServer(received);
         }
         RecordingReporter reporter;
-        reporter.cancelWhen = [&](const RecordingReporter& r) { return r.checks >= c.cancelAtCheck; };
+        reporter.cancelWhen = [&](const RecordingReporter& r) {
+            return r.checks >= c.cancelAtCheck;
+        };
         TftpClient client(link, reporter, file, quickOptions("f"));
         EXPECT_EQ(client.Write(), TftpOutcome::Cancelled);
         ASSERT_EQ(link.sent.size(), c.sentBeforeCancel + 1);
@@ -342,7 +350,7 @@ TEST(TftpClient, CancelSendsTheCancelPacketAndClosesWithoutAReport) {
         EXPECT_EQ(link.sent.back().size(), 28u);
         EXPECT_EQ(link.closes, 1);
         if (c.interruptWait) {
-            EXPECT_EQ(link.replies.size(), 1u);   // cancelled inside the wait
+            EXPECT_EQ(link.replies.size(), 1u); // cancelled inside the wait
         }
         for (const auto& e : reporter.events) {
             EXPECT_EQ(e.rfind("failure:", 0), std::string::npos) << e;

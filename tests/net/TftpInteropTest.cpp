@@ -75,7 +75,8 @@ TEST_F(TftpdHpaInterop, MissingFileEndsWithTheServersMessage) {
     TftpClient client(link, reporter, buffer, quickOptions("absent.bin"));
     EXPECT_EQ(client.Read(), TftpOutcome::Failed);
     ASSERT_GE(reporter.events.size(), 2u);
-    EXPECT_EQ(reporter.events[reporter.events.size() - 2], "failure:Error received：File not found");
+    EXPECT_EQ(reporter.events[reporter.events.size() - 2],
+              "failure:Error received：File not found");
     EXPECT_EQ(reporter.events.back(), "failure:Transfer failed.");
 }
 
@@ -105,11 +106,9 @@ TEST(DnsmasqInterop, GetsAreByteIdentical) {
             for (const std::size_t size : sizes) {
                 SCOPED_TRACE(size);
                 Bytes received;
-                ASSERT_EQ(transfer(DnsmasqTftp::kPort, "f" + std::to_string(size), received,
-                                   false),
+                ASSERT_EQ(transfer(DnsmasqTftp::kPort, "f" + std::to_string(size), received, false),
                           TftpOutcome::Completed);
-                EXPECT_TRUE(received ==
-                            patternBytes(size, static_cast<std::uint32_t>(size) + 1));
+                EXPECT_TRUE(received == patternBytes(size, static_cast<std::uint32_t>(size) + 1));
             }
             Bytes prm;
             ASSERT_EQ(transfer(DnsmasqTftp::kPort, "*.prm", prm, false), TftpOutcome::Completed);

@@ -80,7 +80,7 @@ TEST(TftpLoopback, StrangersAreRefusedAndDoNotDisturbTheTransfer) {
         s.reply(dataPacket(1, block1));
         ack1 = s.next();
         s.replyFromStranger(dataPacket(2, Bytes(3, 0xEE)));
-        s.replyFromListen(dataPacket(2, Bytes(3, 0xDD)));   // the printer, wrong port
+        s.replyFromListen(dataPacket(2, Bytes(3, 0xDD))); // the printer, wrong port
         s.reply(dataPacket(2, block2));
         ack2 = s.next();
     });
@@ -115,8 +115,8 @@ TEST(TftpLoopback, DelayedDuplicateAcknowledgementCausesNoResend) {
             }
             seen.push_back(data->bytes);
             if (block == 2) {
-                s.reply(ackPacket(1));   // a late copy of the previous acknowledgement
-                quiet = !s.next(600ms);  // the client must not send block 2 again
+                s.reply(ackPacket(1));  // a late copy of the previous acknowledgement
+                quiet = !s.next(600ms); // the client must not send block 2 again
             }
             s.reply(ackPacket(block));
         }

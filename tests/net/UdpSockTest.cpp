@@ -2,8 +2,8 @@
 // resolution, learning the printer's transfer port, strangers, and the
 // detached ARP-cache flush.
 
-#include "net/NetPlatform.h"
 #include "net/UdpSock.h"
+#include "net/NetPlatform.h"
 #include "support/FakeTftpServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -27,7 +27,9 @@ std::uint32_t ip(const char* text) {
     return a.s_addr;
 }
 
-int send(CUdpSock& sock, const Bytes& b) { return sock.Send(b.data(), static_cast<int>(b.size())); }
+int send(CUdpSock& sock, const Bytes& b) {
+    return sock.Send(b.data(), static_cast<int>(b.size()));
+}
 
 TEST(CUdpSock, OpenTwiceKeepsOneSocketAndCloseReportsWhetherOneWasOpen) {
     CUdpSock sock;
@@ -75,9 +77,9 @@ TEST(CUdpSock, ResolvesDottedAddressesNamesAndFailures) {
 }
 
 TEST(CUdpSock, LearnsTheTransferPortFromThePrintersFirstAnswerOnly) {
-    LoopbackPort configured;   // where requests go
-    LoopbackPort answering;    // the printer's transfer port
-    LoopbackPort other;        // the printer's address, a third port
+    LoopbackPort configured; // where requests go
+    LoopbackPort answering;  // the printer's transfer port
+    LoopbackPort other;      // the printer's address, a third port
     LoopbackPort stranger("127.0.0.2");
     CUdpSock sock;
     sock.WaitTimeout = std::chrono::milliseconds(300);
@@ -134,7 +136,7 @@ TEST(CUdpSock, UnresolvableHostSendsNowhere) {
     CUdpSock sock;
     ASSERT_TRUE(sock.Open(69, "no-such-host.invalid"));
     EXPECT_EQ(sock.PeerAddress.address, 0xFFFFFFFFu);
-    EXPECT_EQ(send(sock, Bytes{1, 2}), 0);   // broadcast is not allowed on this socket
+    EXPECT_EQ(send(sock, Bytes{1, 2}), 0); // broadcast is not allowed on this socket
 }
 
 TEST(CUdpSock, StartupNeedsNoBoxOnThisPlatform) {

@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("state=%d bytes=%zu wall_s=%.3f ui_cpu_s=%.3f ui_share_pct=%.2f process_cpu_s=%.3f\n",
-                dialog.TransferState(), context.buffer.size(), wall, uiCpu,
-                wall > 0 ? 100.0 * uiCpu / wall : 0.0, allCpu);
+    std::printf(
+        "state=%d bytes=%zu wall_s=%.3f ui_cpu_s=%.3f ui_share_pct=%.2f process_cpu_s=%.3f\n",
+        dialog.TransferState(), context.buffer.size(), wall, uiCpu,
+        wall > 0 ? 100.0 * uiCpu / wall : 0.0, allCpu);
     return dialog.TransferState() == qel::kStateCompleted ? 0 : 1;
 }

@@ -2,9 +2,9 @@
 // against the scripted loopback server: completed, failed, cancelled, the
 // modes without work, and what the dialog shows.
 
+#include "ops/CommDlg.h"
 #include "OpsTestSupport.h"
 #include "net/TransferCodes.h"
-#include "ops/CommDlg.h"
 #include "support/FakeTftpServer.h"
 
 #include <QLabel>
@@ -100,7 +100,7 @@ TEST(CommDlg, CancelEndsTheWaitAtOnceAndTheCancelPacketFollows) {
     std::atomic<bool> requested{false};
     run.server.run([&](FakeTftpServer& s) {
         if (s.awaitRequest()) {
-            requested = true;   // the printer stays silent
+            requested = true; // the printer stays silent
         }
     });
     Clock::time_point clicked{};
@@ -164,7 +164,7 @@ TEST(CommDlg, CloseBoxDoesNotStopTheTransfer) {
     run.context.buffer = patternBytes(700);
     Bytes written;
     run.server.run([&](FakeTftpServer& s) {
-        std::this_thread::sleep_for(300ms);   // a slow printer
+        std::this_thread::sleep_for(300ms); // a slow printer
         s.serveWrite(written);
     });
     bool openAfterClose = false;

@@ -28,7 +28,9 @@ LoopbackPort::LoopbackPort(const char* address) {
     port_ = ntohs(sa.sin_port);
 }
 
-LoopbackPort::~LoopbackPort() { ::close(fd_); }
+LoopbackPort::~LoopbackPort() {
+    ::close(fd_);
+}
 
 std::optional<LoopbackPort::Datagram> LoopbackPort::receive(std::chrono::milliseconds timeout) {
     pollfd p{fd_, POLLIN, 0};
@@ -97,7 +99,9 @@ Bytes patternBytes(std::size_t size, std::uint32_t seed) {
     return out;
 }
 
-bool isAck(const Bytes& packet, std::uint16_t block) { return packet == ackPacket(block); }
+bool isAck(const Bytes& packet, std::uint16_t block) {
+    return packet == ackPacket(block);
+}
 
 bool isData(const Bytes& packet, std::uint16_t block) {
     return packet.size() >= 4 && packet[0] == 0 && packet[1] == 3 &&
@@ -107,7 +111,9 @@ bool isData(const Bytes& packet, std::uint16_t block) {
 
 FakeTftpServer::FakeTftpServer() = default;
 
-FakeTftpServer::~FakeTftpServer() { join(); }
+FakeTftpServer::~FakeTftpServer() {
+    join();
+}
 
 void FakeTftpServer::run(std::function<void(FakeTftpServer&)> script) {
     thread_ = std::thread([this, script = std::move(script)] { script(*this); });
@@ -119,8 +125,8 @@ void FakeTftpServer::join() {
     }
 }
 
-std::optional<LoopbackPort::Datagram> FakeTftpServer::awaitRequest(
-    std::chrono::milliseconds timeout) {
+std::optional<LoopbackPort::Datagram>
+FakeTftpServer::awaitRequest(std::chrono::milliseconds timeout) {
     auto d = listen.receive(timeout);
     if (d) {
         clientAddress = d->address;

@@ -28,7 +28,7 @@ public:
 
     struct Datagram {
         Bytes bytes;
-        std::uint32_t address = 0;   // network order
+        std::uint32_t address = 0; // network order
         std::uint16_t port = 0;
         std::chrono::steady_clock::time_point at;
     };
@@ -66,9 +66,9 @@ public:
     // Script helpers. The client is whoever sent the request.
     std::optional<LoopbackPort::Datagram> awaitRequest(std::chrono::milliseconds timeout = 3s);
     std::optional<LoopbackPort::Datagram> next(std::chrono::milliseconds timeout = 3s);
-    void reply(const Bytes& packet);                 // from the transfer port
-    void replyFromListen(const Bytes& packet);       // from the configured port
-    void replyFromStranger(const Bytes& packet);     // from another loopback address
+    void reply(const Bytes& packet);             // from the transfer port
+    void replyFromListen(const Bytes& packet);   // from the configured port
+    void replyFromStranger(const Bytes& packet); // from another loopback address
 
     // Serves a read of `file` by the book; false when the client strayed.
     bool serveRead(const Bytes& file);

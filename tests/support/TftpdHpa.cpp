@@ -67,8 +67,8 @@ bool portTaken(std::uint16_t port) {
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     sa.sin_port = htons(port);
-    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 &&
-                       errno == EADDRINUSE;
+    const bool taken =
+        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno == EADDRINUSE;
     ::close(fd);
     return taken;
 }
@@ -106,7 +106,9 @@ void openToEveryone(const std::string& folder) {
     ::chmod(folder.c_str(), 0777);
 }
 
-bool TftpdHpa::available() { return ::access(kBinary, X_OK) == 0; }
+bool TftpdHpa::available() {
+    return ::access(kBinary, X_OK) == 0;
+}
 
 TftpdHpa::TftpdHpa() {
     openToEveryone(root_.path().string());
@@ -127,7 +129,9 @@ TftpdHpa::TftpdHpa() {
     throw std::runtime_error("in.tftpd did not start");
 }
 
-TftpdHpa::~TftpdHpa() { stop(pid_); }
+TftpdHpa::~TftpdHpa() {
+    stop(pid_);
+}
 
 void TftpdHpa::put(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     const std::string file = path(name);
@@ -140,7 +144,9 @@ std::vector<std::uint8_t> TftpdHpa::get(const std::string& name) const {
     return {bytes.begin(), bytes.end()};
 }
 
-bool DnsmasqTftp::available() { return ::access(kBinary, X_OK) == 0; }
+bool DnsmasqTftp::available() {
+    return ::access(kBinary, X_OK) == 0;
+}
 
 DnsmasqTftp::DnsmasqTftp(const std::string& root) {
     if (portTaken(kPort)) {
@@ -148,8 +154,7 @@ DnsmasqTftp::DnsmasqTftp(const std::string& root) {
     }
     pid_ = spawn({kBinary, "--keep-in-foreground", "--conf-file=/dev/null", "--port=0",
                   "--enable-tftp", "--tftp-root=" + root, "--listen-address=127.0.0.1",
-                  "--bind-interfaces", "--pid-file", "--log-facility=/dev/null",
-                  "--user=root"});
+                  "--bind-interfaces", "--pid-file", "--log-facility=/dev/null", "--user=root"});
     if (pid_ < 0 || !awaitListening(pid_, kPort)) {
         stop(pid_);
         pid_ = -1;
@@ -157,7 +162,9 @@ DnsmasqTftp::DnsmasqTftp(const std::string& root) {
     }
 }
 
-DnsmasqTftp::~DnsmasqTftp() { stop(pid_); }
+DnsmasqTftp::~DnsmasqTftp() {
+    stop(pid_);
+}
 
 bool runInOwnNetworkNamespace(const std::function<void()>& body, std::string* why) {
     bool ok = false;

@@ -33,7 +33,9 @@ constexpr int kExitCancelled = 130;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void onInterrupt(int) { g_interrupted = 1; }
+extern "C" void onInterrupt(int) {
+    g_interrupted = 1;
+}
 
 // Ctrl+C (and SIGTERM) ask for a cancel while installed. No SA_RESTART: the
 // wait for a datagram returns at once and the exchange sends its cancel packet.
@@ -60,7 +62,9 @@ private:
     struct sigaction oldTerm_ {};
 };
 
-void writeErr(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void writeErr(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 // Message boxes of the socket set-up become lines on stderr.
 class ConsoleDialogs final : public qel::Dialogs {
@@ -264,8 +268,9 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
             app.add_subcommand("datetime", "Set the printer's clock (sends date.tim)");
         datetime->footer(codes);
         addCommon(*datetime, *args);
-        datetime->add_option("--at", *at, "Date and time to send, \"YYYY-MM-DD HH:MM\" "
-                                          "(default: the PC's local time now)");
+        datetime->add_option("--at", *at,
+                             "Date and time to send, \"YYYY-MM-DD HH:MM\" "
+                             "(default: the PC's local time now)");
         datetime->add_option("HOST", args->host, "Printer address or host name")->required();
         datetime->callback([args, at, &exitCode] {
             qel::LocalDateTime when;
