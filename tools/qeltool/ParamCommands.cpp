@@ -347,7 +347,8 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     });
 
     CLI::App* diff = app.add_subcommand(
-        "diff", "list the records added, removed and changed between two images (exit 1: differ)");
+        "diff",
+        "list the data records added, removed and changed between two images (exit 1: differ)");
     addImageOptions(diff, o.image);
     diff->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
     diff->add_option("A", o.input, "old image")->required();
