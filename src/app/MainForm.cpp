@@ -3,6 +3,7 @@
 #include "app/Icons.h"
 #include "app/QtDialogs.h"
 #include "common/Language.h"
+#include "ops/CommDlg.h"
 #include "settings/ConfigDlg.h"
 #include "settings/VersionDlg.h"
 #include "text/QtText.h"
@@ -153,8 +154,13 @@ TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* paren
     connect(ui->FileExit1, &QAction::triggered, this, &QWidget::close);
     connect(ui->Exit1, &QAction::triggered, ui->FileExit1, &QAction::trigger);
     connect(ui->ExitButton, &QPushButton::clicked, ui->FileExit1, &QAction::trigger);
-    // The five operation buttons and GoFWDwnLd are connected to their
-    // handlers by the LAN operations.
+    connect(ui->GoFWDwnLd, &QAction::triggered, this, &TMainForm::GoFWDwnLdExecute);
+    connect(ui->FirmIstlButton, &QPushButton::clicked, ui->GoFWDwnLd, &QAction::trigger);
+    connect(ui->SubconIstlButton, &QPushButton::clicked, this, &TMainForm::SubconIstlButtonClick);
+    connect(ui->DateTimeEntryButton, &QPushButton::clicked, this,
+            &TMainForm::DateTimeEntryButtonClick);
+    connect(ui->PrmRecvButton, &QPushButton::clicked, this, &TMainForm::UdpRecvClick);
+    connect(ui->PrmSendButton, &QPushButton::clicked, this, &TMainForm::UdpSendClick);
 
     connect(ui->Option1, &QAction::triggered, this, &TMainForm::CommOptionClick);
     connect(ui->SetJap, &QAction::triggered, this, &TMainForm::SetJapClick);
@@ -199,7 +205,8 @@ void TMainForm::FormCreate() {
     CommPorts->TimeoutMs = Settings->Timeout;
 
     // 8. The parameter image is created here by the editor.
-    // 9. The socket library is started here by the network layer.
+    // 9. The socket library; a failure is reported and the window still opens.
+    CUdpSock::Startup(*dialogs_);
 
     // 10.
     ui->GoFWDwnLd->setVisible(true);
@@ -406,6 +413,41 @@ void TMainForm::SetEngClick() {
     ConfirmLanguage("English",
                     "The language will be set as English after restarting the application.",
                     "言語を英語に設定します。\nアプリケーション終了後、再起動すると反映されます。");
+}
+
+void TMainForm::RunOperation(LanOperation op) {
+    LanContext ctx{*Settings,
+                   TransferBuffer,
+                   RemoteFileName,
+                   DateTimeMode,
+                   *dialogs_,
+                   *this,
+                   {OpenDialog1Title, OpenDialog2Title, OpenDialog3Title, SaveDialog1Title},
+                   LocalTime};
+    RunLanOperation(op, ctx);
+}
+
+void TMainForm::GoFWDwnLdExecute() { RunOperation(LanOperation::FirmwareInstall); }
+void TMainForm::SubconIstlButtonClick() { RunOperation(LanOperation::SubcontrollerInstall); }
+void TMainForm::DateTimeEntryButtonClick() { RunOperation(LanOperation::DateTimeInstall); }
+void TMainForm::UdpRecvClick() { RunOperation(LanOperation::ParameterReceive); }
+void TMainForm::UdpSendClick() { RunOperation(LanOperation::ParameterSend); }
+
+void TMainForm::ClearTransferData() {
+    TransferBuffer.clear();
+    // The editor's image is emptied here too.
+}
+
+void TMainForm::FlushArpCache() { CUdpSock::FlushArpCache(); }
+
+std::int32_t TMainForm::RunTransfer(const std::string& title, std::int32_t mode) {
+    if (commDlg_ == nullptr) {
+        return kStateFailed;
+    }
+    commDlg_->StaticText1()->setText(text::fromUtf8(title));
+    commDlg_->SetTransferMode(mode);
+    commDlg_->exec();
+    return commDlg_->TransferState();
 }
 
 void TMainForm::CommOptionClick() {

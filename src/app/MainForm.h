@@ -6,6 +6,8 @@
 
 #include "common/CaptionTable.h"
 #include "common/Dialogs.h"
+#include "net/UdpSock.h"
+#include "ops/LanOperations.h"
 #include "settings/Comm.h"
 #include "settings/QelIniFile.h"
 
@@ -13,6 +15,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +29,11 @@ class TMainForm;
 namespace qel {
 
 class QtDialogs;
+class TCommDlg;
 class TConfigDlg;
 class TVersionDlg;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private LanHost {
     Q_OBJECT
 
 public:
@@ -49,13 +53,21 @@ public:
     [[nodiscard]] Dialogs& dialogs() { return *dialogs_; }
     [[nodiscard]] const QString& programDir() const { return programDir_; }
 
-    // The dialogs opened from the menu; created after the window.
+    // The dialogs opened from the menu and the progress dialog every
+    // transfer runs in; created after the window.
     void setConfigDlg(TConfigDlg* dlg) { configDlg_ = dlg; }
     void setVersionDlg(TVersionDlg* dlg) { versionDlg_ = dlg; }
+    void setCommDlg(TCommDlg* dlg) { commDlg_ = dlg; }
+    [[nodiscard]] TConfigDlg* configDlg() const { return configDlg_; }
+
+    // The PC's clock as the date and time install reads it.
+    std::function<LocalDateTime()> LocalTime = LocalTimeNow;
 
     // Shared objects (created in FormCreate, released in FormDestroy).
     std::unique_ptr<TQELIniFile> Settings;
     std::unique_ptr<Comm> CommPorts;
+    // Starts the socket library and flushes the ARP cache.
+    CUdpSock UdpSock;
 
     // The whole file a LAN operation sends or receives.
     std::vector<std::uint8_t> TransferBuffer;
@@ -73,6 +85,14 @@ public:
     std::string OpenDialog3Title = "インストールファイルの選択";
     std::string SaveDialog1Title = "受信パラメータファイルの保存";
 
+    // LAN operations.
+    void GoFWDwnLdExecute();
+    void SubconIstlButtonClick();
+    void DateTimeEntryButtonClick();
+    void UdpRecvClick();
+    void UdpSendClick();
+    void ClearTransferData() override;
+
     // Menu handlers.
     void SetJapClick();
     void SetEngClick();
@@ -89,6 +109,9 @@ private:
     void ApplyEnglishCaptions();
     void RestoreGeometry();
     void ConfirmLanguage(const char* target, const char* en, const char* ja);
+    void RunOperation(LanOperation op);
+    void FlushArpCache() override;
+    std::int32_t RunTransfer(const std::string& title, std::int32_t mode) override;
 
     // The editor's start-up before the serial ports: column widths, sort
     // state, machine-type box and the default machine type's definitions.
@@ -103,6 +126,7 @@ private:
     Dialogs* dialogs_ = nullptr;
     TConfigDlg* configDlg_ = nullptr;
     TVersionDlg* versionDlg_ = nullptr;
+    TCommDlg* commDlg_ = nullptr;
     QLabel* statusPanels_[4] = {};
     bool destroyed_ = false;
 };

@@ -4,8 +4,10 @@
 #include "app/ErrorReport.h"
 #include "app/Fonts.h"
 #include "app/MainForm.h"
+#include "app/MainTransferContext.h"
 #include "app/QtDialogs.h"
 #include "app/ScreenshotHook.h"
+#include "ops/CommDlg.h"
 #include "settings/ConfigDlg.h"
 #include "settings/VersionDlg.h"
 
@@ -59,13 +61,16 @@ int main(int argc, char** argv) {
 
     int result = 0;
     std::unique_ptr<qel::TMainForm> mainForm;
+    std::unique_ptr<qel::MainTransferContext> transferContext;
+    std::unique_ptr<qel::TCommDlg> commDlg;
     std::unique_ptr<qel::TVersionDlg> versionDlg;
     std::unique_ptr<qel::TConfigDlg> configDlg;
     try {
         mainForm = std::make_unique<qel::TMainForm>();
         app.dialogs = &mainForm->dialogs();
-        // The progress dialog is created here, between the main window and
-        // the version dialog.
+        transferContext = std::make_unique<qel::MainTransferContext>(*mainForm);
+        commDlg = std::make_unique<qel::TCommDlg>(*transferContext, mainForm.get());
+        mainForm->setCommDlg(commDlg.get());
         versionDlg =
             std::make_unique<qel::TVersionDlg>(mainForm->Settings->Language, mainForm.get());
         configDlg = std::make_unique<qel::TConfigDlg>(*mainForm->Settings, *mainForm->CommPorts,
@@ -87,7 +92,11 @@ int main(int argc, char** argv) {
     // before the main window's, so the main window's values remain.
     configDlg.reset();
     versionDlg.reset();
-    // (the progress dialog is released here)
+    if (mainForm) {
+        mainForm->setCommDlg(nullptr);
+    }
+    commDlg.reset();
+    transferContext.reset();
     app.dialogs = &startupDialogs;
     if (mainForm) {
         mainForm->setConfigDlg(nullptr);

@@ -16,11 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct OperationInfo {
-    // File to send: the folder key, open-dialog title and filter. Null key
-    // for operations that pick no file.
+    // File to send: the folder key, open dialog and filter. Null key for
+    // operations that pick no file.
     std::string TQELIniFile::*folderKey;
-    const char* dialogTitleJa;
-    const char* dialogTitleEn;
+    std::string FileDialogTitles::*dialogTitle;
     const char* filter;
     // Printer-side name key; null for the date and time install.
     std::string TQELIniFile::*nameKey;
@@ -41,26 +40,26 @@ constexpr const char* kInstallDoneEn =
 
 const OperationInfo& infoOf(LanOperation op) {
     static const OperationInfo firmware{
-        &TQELIniFile::FIPass, "インストールファイルの選択", "Select of installation file",
+        &TQELIniFile::FIPass, &FileDialogTitles::OpenDialog1,
         "Install file(*.jfl)|*.jfl", &TQELIniFile::FIFileName, kKindWriteFile,
         "ファームウェア転送中．．．", "ファームインストール確認", "Firm installation check",
         kInstallDoneJa, "転送完了", kInstallDoneEn, "Transfer completed"};
     static const OperationInfo subcontroller{
-        &TQELIniFile::SIPass, "インストールファイルの選択", "Select of installation file",
+        &TQELIniFile::SIPass, &FileDialogTitles::OpenDialog3,
         "Install file(*.mfl)|*.mfl", &TQELIniFile::SIFileName, kKindWriteFile,
         "サブコントローラー転送中．．．", "ｻﾌﾞｺﾝﾄﾛｰﾗｲﾝｽﾄｰﾙ確認", "Sub controller installation check",
         kInstallDoneJa, "転送完了", kInstallDoneEn, "Transfer completed"};
     static const OperationInfo dateTime{
-        nullptr, nullptr, nullptr, nullptr, nullptr, kKindWriteFile,
+        nullptr, nullptr, nullptr, nullptr, kKindWriteFile,
         "年月日・時刻インストール中．．．", "年月日・時刻ｲﾝｽﾄｰﾙ確認", "Date & time installation check",
         "年月日・時刻インストールが完了しました。\nパネルから年月日・時刻確認して下さい。", "転送完了",
         "Date & time install completed.\nPlease check a control panel.", "Install completed"};
     static const OperationInfo receive{
-        nullptr, nullptr, nullptr, nullptr, &TQELIniFile::PRFileName, kKindReadParams,
+        nullptr, nullptr, nullptr, &TQELIniFile::PRFileName, kKindReadParams,
         "パラメータ受信中．．．", "パラメータ受信確認", "Parameter Receive check",
         "受信が完了しました。", "パラメータ受信終了確認", "Data receive completed.", "Receive completed"};
     static const OperationInfo send{
-        &TQELIniFile::PSPass, "送信パラメータファイルの選択", "Select of send parameter file",
+        &TQELIniFile::PSPass, &FileDialogTitles::OpenDialog2,
         "Parameter file(*.prm)|*.prm", &TQELIniFile::PSFileName, kKindWriteParams,
         "パラメータ送信中．．．", "パラメータ送信確認", "Parameter send check",
         "送信が完了しました。", "パラメータ送信終了確認", "Data send completed.", "Send completed"};
@@ -93,7 +92,7 @@ void showFileError(Dialogs& dialogs, const std::string& error) {
 void saveReceivedParameters(LanContext& ctx) {
     const std::string& lang = ctx.Settings.Language;
     FileDialogRequest request;
-    request.title = pickText(lang, "受信パラメータファイルの保存", "Save of receive parameter file");
+    request.title = ctx.titles.SaveDialog1;
     request.filter = "Parameter file(*.prm)|*.prm";
     request.initialDir = text::displayFromCp932(ctx.Settings.PRPass);
     request.fileName = ProposeReceiveName(ctx.TransferBuffer, lang);
@@ -158,7 +157,7 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
 
     if (info.folderKey != nullptr) {
         FileDialogRequest request;
-        request.title = pickText(lang, info.dialogTitleJa, info.dialogTitleEn);
+        request.title = ctx.titles.*info.dialogTitle;
         request.filter = info.filter;
         request.initialDir = text::displayFromCp932(ctx.Settings.*info.folderKey);
         const auto chosen = ctx.dialogs.openFile(request);

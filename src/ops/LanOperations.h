@@ -34,6 +34,14 @@ public:
     virtual std::int32_t RunTransfer(const std::string& title, std::int32_t mode) = 0;
 };
 
+// Titles of the operations' file dialogs (UTF-8), in the window's language.
+struct FileDialogTitles {
+    std::string OpenDialog1;   // firmware install
+    std::string OpenDialog2;   // parameter send
+    std::string OpenDialog3;   // sub-controller install
+    std::string SaveDialog1;   // received parameters
+};
+
 struct LanContext {
     TQELIniFile& Settings;
     std::vector<std::uint8_t>& TransferBuffer;
@@ -41,6 +49,7 @@ struct LanContext {
     std::uint8_t& DateTimeMode;
     Dialogs& dialogs;
     LanHost& host;
+    FileDialogTitles titles;
     std::function<LocalDateTime()> localTime = LocalTimeNow;   // the PC's clock
 };
 

@@ -57,6 +57,7 @@ protected:
     void run(LanOperation op) {
         // Friday, 21 July 2006, 10:28.
         LanContext ctx{settings, buffer, remote, dateTimeMode, dialogs, host,
+                       {"OpenDialog1", "OpenDialog2", "OpenDialog3", "SaveDialog1"},
                        [] { return LocalDateTime{2006, 7, 21, 5, 10, 28}; }};
         RunLanOperation(op, ctx);
     }
@@ -90,13 +91,13 @@ struct SendCase {
 
 const SendCase kSendCases[] = {
     {LanOperation::FirmwareInstall, &TQELIniFile::FIPass, "Install file(*.jfl)|*.jfl",
-     "インストールファイルの選択", "engine.jfl", 9, "ファームウェア転送中．．．",
+     "OpenDialog1", "engine.jfl", 9, "ファームウェア転送中．．．",
      "ファームインストール確認", "転送完了"},
     {LanOperation::SubcontrollerInstall, &TQELIniFile::SIPass, "Install file(*.mfl)|*.mfl",
-     "インストールファイルの選択", "miscctl.mfl", 9, "サブコントローラー転送中．．．",
+     "OpenDialog3", "miscctl.mfl", 9, "サブコントローラー転送中．．．",
      "ｻﾌﾞｺﾝﾄﾛｰﾗｲﾝｽﾄｰﾙ確認", "転送完了"},
     {LanOperation::ParameterSend, &TQELIniFile::PSPass, "Parameter file(*.prm)|*.prm",
-     "送信パラメータファイルの選択", "*.prm", 11, "パラメータ送信中．．．", "パラメータ送信確認",
+     "OpenDialog2", "*.prm", 11, "パラメータ送信中．．．", "パラメータ送信確認",
      "パラメータ送信終了確認"},
 };
 
@@ -259,7 +260,7 @@ TEST_F(LanOperationsTest, ReceiveSavesUnderTheProposedNameAndAsksBeforeOverwriti
     EXPECT_TRUE(save.save);
     EXPECT_EQ(save.request.fileName, "ABC.prm");
     EXPECT_EQ(save.request.defaultExt, "err");
-    EXPECT_EQ(save.request.title, "受信パラメータファイルの保存");
+    EXPECT_EQ(save.request.title, "SaveDialog1");
     EXPECT_EQ(dialogs.messages.back().caption, "上書き保存確認");
     EXPECT_EQ(test::readFile(target), "old");
     EXPECT_EQ(buffer.size(), received.size());
