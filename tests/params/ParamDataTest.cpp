@@ -68,6 +68,21 @@ TEST_F(ParamDataTest, CounterTableAndRecordAreaFollowTheCount) {
     }
 }
 
+TEST_F(ParamDataTest, CountFieldEndingOnA32ByteBoundaryMovesTheTableTo64) {
+    // L1 + L2 = 19: the count field ends at offset 32, the table starts at 64.
+    MachineType longTexts{"QEL1", "ABCDEFGHIJ", "123456789"};
+    TQELParamData d{*longTexts.settings, dialogs};
+    Bytes image = imageHead("QEL1", "ABCDEFGHIJ", "123456789", 1);
+    ASSERT_EQ(image.size(), 64u + 96u);
+    append(image, recordBytes(0x0009, {9}));
+    d.Image = padded(image, 512);
+    ASSERT_TRUE(d.ParseImage()) << lastMessage();
+    EXPECT_EQ(d.OptionCounters[0].Counter[2].Code, 0x200);
+    EXPECT_EQ(d.Records, (TParams{{0x0009, {9}}}));
+    // Such a header does not fit the 32 bytes that a build writes.
+    EXPECT_FALSE(d.BuildImage());
+}
+
 TEST_F(ParamDataTest, HeaderOnlyImagesParseWithoutRecords) {
     for (const std::size_t size : {512, 700}) {
         data.Records = {{1, {}}};
