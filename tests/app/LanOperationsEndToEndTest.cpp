@@ -1,0 +1,189 @@
+// The five operation buttons of the real main window against a real TFTP
+// server (tftpd-hpa) on loopback, with the options dialog's port box set to
+// the server's port. Message boxes and file dialogs are answered by script.
+
+#include "app/MainForm.h"
+#include "app/MainTransferContext.h"
+#include "ops/CommDlg.h"
+#include "settings/ConfigDlg.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+#include "support/TftpdHpa.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qel {
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string patterned(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        s[i] = static_cast<char>((i * 7 + i / 512) & 0xff);
+    }
+    return s;
+}
+
+class LanEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::TftpdHpa::available()) {
+            GTEST_SKIP() << "tftpd-hpa is not installed (scripts/setup.sh installs it)";
+        }
+        server = std::make_unique<test::TftpdHpa>();
+    }
+
+    void start(const std::string& initInfo) {
+        test::writeFile(dir.file("Config.ini"),
+                        "[InitInfo]\r\nFileName=T\r\nIpAddress=127.0.0.1\r\n" + initInfo +
+                            "[T]\r\nOSLanguageMagic=M\r\nInitialMark=I\r\nSystemName=S\r\n");
+        form = std::make_unique<TMainForm>(QString::fromStdString(dir.path().string()), &dialogs);
+        context = std::make_unique<MainTransferContext>(*form);
+        commDlg = std::make_unique<TCommDlg>(*context, form.get());
+        configDlg = std::make_unique<TConfigDlg>(*form->Settings, *form->CommPorts, dialogs,
+                                                 QString::fromStdString(dir.path().string()),
+                                                 form.get());
+        form->setCommDlg(commDlg.get());
+        form->setConfigDlg(configDlg.get());
+        // Friday, 21 July 2006, 10:28.
+        form->LocalTime = [] { return LocalDateTime{2006, 7, 21, 5, 10, 28}; };
+        // The user sets the port in the options dialog and confirms.
+        configDlg->findChild<QLineEdit*>(QStringLiteral("PortEdit"))
+            ->setText(QString::number(server->port()));
+        configDlg->Button1Click();
+        ASSERT_EQ(configDlg->PortNumber, server->port());
+    }
+
+    void TearDown() override {
+        if (form) {
+            form->setCommDlg(nullptr);
+            form->setConfigDlg(nullptr);
+        }
+        configDlg.reset();
+        commDlg.reset();
+        context.reset();
+        form.reset();
+    }
+
+    void click(const char* button) {
+        auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+    }
+
+    std::string pick(const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(dir.path() / "files");
+        const std::string path = (dir.path() / "files" / name).string();
+        test::writeFile(path, bytes);
+        dialogs.files.push_back(path);
+        return path;
+    }
+
+    test::TempDir dir;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<test::TftpdHpa> server;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainTransferContext> context;
+    std::unique_ptr<TCommDlg> commDlg;
+    std::unique_ptr<TConfigDlg> configDlg;
+};
+
+TEST_F(LanEndToEnd, SendingButtonsDeliverTheChosenFileUnderTheConfiguredName) {
+    const struct {
+        const char* button;
+        std::string TQELIniFile::*folderKey;
+        const char* remote;
+        std::size_t size;
+    } cases[] = {
+        {"FirmIstlButton", &TQELIniFile::FIPass, "engine.jfl", 1024 * 1024 + 3},
+        {"SubconIstlButton", &TQELIniFile::SIPass, "miscctl.mfl", 512},
+        {"PrmSendButton", &TQELIniFile::PSPass, "*.prm", 700},
+    };
+    start("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        dialogs.messages.clear();
+        const std::string content = patterned(c.size);
+        pick(std::string("chosen-") + c.remote, content);
+        click(c.button);
+        EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
+        EXPECT_EQ(server->get(c.remote), bytesOf(content));
+        EXPECT_EQ((*form->Settings).*c.folderKey, (dir.path() / "files").string());
+        ASSERT_EQ(dialogs.messages.size(), 2U);
+        EXPECT_EQ(dialogs.messages[1].icon, Icon::Information);
+    }
+}
+
+TEST_F(LanEndToEnd, ConfiguredNamesAndCancelledConfirmation) {
+    start("FIFileName=custom.bin\r\nFIPass=\r\n");
+    pick("fw.jfl", "firmware bytes");
+    click("FirmIstlButton");
+    EXPECT_EQ(server->get("custom.bin"), bytesOf("firmware bytes"));
+
+    // Cancelled confirmation: the folder is remembered, nothing reaches the printer.
+    dialogs.messages.clear();
+    std::filesystem::create_directories(dir.path() / "other");
+    const std::string other = (dir.path() / "other" / "sub.mfl").string();
+    test::writeFile(other, "sub");
+    dialogs.files.push_back(other);
+    dialogs.answers.push_back(Answer::Cancel);
+    click("SubconIstlButton");
+    EXPECT_EQ(form->Settings->SIPass, (dir.path() / "other").string());
+    EXPECT_FALSE(std::filesystem::exists(server->path("miscctl.mfl")));
+}
+
+TEST_F(LanEndToEnd, DateTimeInstallSendsSeventeenBytes) {
+    start("");
+    click("DateTimeEntryButton");
+    EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
+    EXPECT_EQ(server->get("date.tim"), bytesOf("2006/7/21/5/10/28"));
+    EXPECT_EQ(form->DateTimeMode, 1);
+}
+
+std::string machineNameRecord(const std::string& name) {
+    std::string r = {'\x00', '\x05', '\x00', '\x0c'};
+    std::string data = name;
+    data.resize(12, '\0');
+    unsigned sum = 0x05 + 0x0c;
+    for (char ch : data) {
+        sum += static_cast<unsigned char>(ch);
+    }
+    r[2] = static_cast<char>(sum & 0xff);
+    return r + data;
+}
+
+TEST_F(LanEndToEnd, ReceiveProposesTheMachineNameAndSavesTheFile) {
+    const std::string image = std::string(512, '\xff') + machineNameRecord("ABC") +
+                              std::string(300, '\xff');
+    server->put("*.prm", bytesOf(image));
+    start("Language=English\r\n");
+    const std::string target = (dir.path() / "saved" / "ABC.prm").string();
+    std::filesystem::create_directories(dir.path() / "saved");
+    dialogs.files.push_back(target);
+    click("PrmRecvButton");
+    ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
+    ASSERT_EQ(dialogs.fileRequests.size(), 1U);
+    EXPECT_EQ(dialogs.fileRequests[0].request.fileName, "ABC.prm");
+    EXPECT_EQ(dialogs.fileRequests[0].request.title, "Save of receive parameter file");
+    EXPECT_EQ(test::readFile(target), image);
+    EXPECT_EQ(form->Settings->PRPass, (dir.path() / "saved").string());
+    EXPECT_TRUE(form->TransferBuffer.empty());
+}
+
+TEST_F(LanEndToEnd, FailedReceiveOffersNoSave) {
+    start("PRFileName=missing.prm\r\n");
+    click("PrmRecvButton");
+    EXPECT_EQ(commDlg->TransferState(), kStateFailed);
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+    // The server's error reached the user as a communication error.
+    ASSERT_GE(dialogs.messages.size(), 2U);
+    EXPECT_EQ(dialogs.messages[1].caption, "通信エラー");
+}
+
+} // namespace
+} // namespace qel
