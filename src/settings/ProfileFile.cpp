@@ -4,8 +4,6 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace qel {
 namespace {
@@ -94,16 +92,16 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
 
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     std::error_code ec;
-    const bool exists = std::filesystem::exists(path_, ec);
-    std::ifstream in(path_, std::ios::binary);
-    if (in && std::filesystem::is_regular_file(path_, ec)) {
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        parse(bytes);
-        unreadable_ = in.bad();
+    if (!std::filesystem::exists(path_, ec)) {
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (readWholeFile(path_, bytes, nullptr)) {
+        parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } else {
         // A file that exists but cannot be read must not be replaced by one
         // holding only what this run wrote.
-        unreadable_ = exists;
+        unreadable_ = true;
     }
 }
 
