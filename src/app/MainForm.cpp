@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -124,6 +125,7 @@ TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* paren
     ui->ToolBar1->hide();
     ui->ListView1->hide();
     ui->ListView1->setColumnCount(6);
+    ui->ListView1->header()->setStretchLastSection(false);
     const int columnWidths[6] = {64, 256, 50, 160, 50, 50};
     for (int i = 0; i < 6; ++i) {
         ui->ListView1->setColumnWidth(i, columnWidths[i]);
@@ -204,23 +206,81 @@ void TMainForm::FormCreate() {
     CommPorts->ParityMode = Settings->Parity;
     CommPorts->TimeoutMs = Settings->Timeout;
 
-    // 8. The parameter image is created here by the editor.
+    // 8. The editor's parameter image.
+    ParamData = std::make_unique<TQELParamData>(*Settings, *dialogs_);
     // 9. The socket library; a failure is reported and the window still opens.
     CUdpSock::Startup(*dialogs_);
 
     // 10.
     ui->GoFWDwnLd->setVisible(true);
 
-    // 11. The editor's status texts, empty file name and disabled image
-    //     commands follow here.
+    // 11. The editor's status texts, no current file, image commands off.
+    const std::string& lang = Settings->Language;
+    statusPanels_[0]->setText(text::fromUtf8(pickText(lang, "データサイズ： ", "Data size： ")));
+    statusPanels_[1]->setText(
+        text::fromUtf8(pickText(lang, "ファームバージョン： ", "Firm version： ")));
+    statusPanels_[3]->setText(
+        text::fromUtf8(pickText(lang, "通信設定： シリアル", "Comm Type： Serial")));
+    FileTail.clear();
+    EnableImageCommands(false);
+}
+
+void TMainForm::EnableImageCommands(bool on) {
+    for (QAction* a : {ui->Save1, ui->SaveAs1, ui->ParamSend}) {
+        a->setEnabled(on);
+    }
 }
 
 void TMainForm::StartEditorDefinitions() {
+    // Column widths stored at the last close.
+    if (!Settings->ColSize.empty()) {
+        const QStringList widths = QString::fromStdString(Settings->ColSize).split(QLatin1Char(','));
+        for (int i = 0; i < std::min<int>(widths.size(), ui->ListView1->columnCount()); ++i) {
+            bool ok = false;
+            const int w = widths[i].trimmed().toInt(&ok);
+            if (ok && w >= 0) {
+                ui->ListView1->setColumnWidth(i, w);
+            }
+        }
+    }
+
+    // Sort state; image order shows no text at start.
+    SortState = Settings->SortState;
+    ColumnToSort = Settings->ColumnToSort;
+    const std::string& lang = Settings->Language;
+    if ((SortState == 0 || SortState == 1) && ColumnToSort >= 0 &&
+        ColumnToSort < ui->ListView1->columnCount()) {
+        statusPanels_[2]->setText(
+            ui->ListView1->headerItem()->text(ColumnToSort) + text::fromUtf8("： ") +
+            text::fromUtf8(SortState == 0 ? pickText(lang, "昇順", "Ascending order")
+                                          : pickText(lang, "降順", "Descending order")));
+    }
+
+    // Machine types, the default one selected.
+    ui->ComboBox1->clear();
+    for (const std::string& name : Settings->TypeNames) {
+        ui->ComboBox1->addItem(text::fromCp932(name));
+    }
+    ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(text::fromCp932(Settings->FileName)));
+
     if (Settings->FileName.empty()) {
         // Japanese in both languages.
         dialogs_->message("デフォルト機種名が確認できませんでした。Config.ini を確認して下さい\n"
                           "このままでは一部の機能が使用できない可能性があります",
                           "初期設定ファイル確認", Buttons::Ok, Icon::Error);
+        return;
+    }
+    // The definitions of the default machine type. A file that cannot be
+    // loaded has been reported by the loader; the window still opens without
+    // definitions, so the LAN operations stay usable.
+    const std::string cfg =
+        QFile::encodeName(QDir(programDir_).filePath(text::fromCp932(Settings->FileName) +
+                                                     QStringLiteral(".cfg")))
+            .toStdString();
+    try {
+        FormatData = std::make_unique<TQELFormatData>(cfg, *dialogs_, lang);
+    } catch (const FileReadError&) {
+        FormatData.reset();
     }
 }
 
@@ -360,7 +420,14 @@ void TMainForm::FormClose() {
     } else {
         Settings->State = kStateNormal;
     }
-    // The editor stores its sort state, sort column and column widths here.
+    // The editor's sort state, sort column and column widths.
+    Settings->SortState = SortState;
+    Settings->ColumnToSort = ColumnToSort;
+    QStringList widths;
+    for (int i = 0; i < ui->ListView1->columnCount(); ++i) {
+        widths << QString::number(ui->ListView1->columnWidth(i));
+    }
+    Settings->ColSize = widths.join(QLatin1Char(',')).toStdString();
 }
 
 void TMainForm::FormDestroy() {
@@ -369,7 +436,7 @@ void TMainForm::FormDestroy() {
     }
     destroyed_ = true;
     CommPorts.reset();
-    // The parameter image is released here.
+    ParamData.reset();
     if (Settings) {
         std::string error;
         if (!Settings->Save(&error)) {
@@ -388,7 +455,7 @@ void TMainForm::FormDestroy() {
         }
         Settings.reset();
     }
-    // The machine-type definitions are released here.
+    FormatData.reset();
 }
 
 void TMainForm::ConfirmLanguage(const char* target, const char* en, const char* ja) {
@@ -435,7 +502,11 @@ void TMainForm::UdpSendClick() { RunOperation(LanOperation::ParameterSend); }
 
 void TMainForm::ClearTransferData() {
     TransferBuffer.clear();
-    // The editor's image is emptied here too.
+    // The editor's image too; its list keeps showing until the next refill.
+    if (ParamData) {
+        ParamData->Image.clear();
+        ParamData->Records.clear();
+    }
 }
 
 void TMainForm::FlushArpCache() { CUdpSock::FlushArpCache(); }

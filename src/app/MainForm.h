@@ -8,6 +8,8 @@
 #include "common/Dialogs.h"
 #include "net/UdpSock.h"
 #include "ops/LanOperations.h"
+#include "params/QelFormatData.h"
+#include "params/QelParamData.h"
 #include "settings/Comm.h"
 #include "settings/QelIniFile.h"
 
@@ -66,6 +68,10 @@ public:
     // Shared objects (created in FormCreate, released in FormDestroy).
     std::unique_ptr<TQELIniFile> Settings;
     std::unique_ptr<Comm> CommPorts;
+    // The default machine type's definitions; absent when none could be loaded.
+    std::unique_ptr<TQELFormatData> FormatData;
+    // The parameter editor's image.
+    std::unique_ptr<TQELParamData> ParamData;
     // Starts the socket library and flushes the ARP cache.
     CUdpSock UdpSock;
 
@@ -76,8 +82,12 @@ public:
     // 1 while a date and time install runs: the progress dialog then hides
     // its progress bar.
     std::uint8_t DateTimeMode = 0;
-    // Editor communication type: 0 serial, 1 UDP.
+    // Editor state: communication type (0 serial, 1 UDP), list order (0
+    // ascending, 1 descending, 2 image order) and column, current file tail.
     std::int32_t CommType = 0;
+    std::int32_t SortState = 2;
+    std::int32_t ColumnToSort = 0;
+    std::string FileTail;
 
     // Titles of the operations' file dialogs (UTF-8), in the window's language.
     std::string OpenDialog1Title = "インストールファイルの選択";
@@ -92,6 +102,8 @@ public:
     void UdpRecvClick();
     void UdpSendClick();
     void ClearTransferData() override;
+    // Enables the commands that need an image (save, save as, send).
+    void EnableImageCommands(bool on);
 
     // Menu handlers.
     void SetJapClick();
@@ -115,7 +127,6 @@ private:
 
     // The editor's start-up before the serial ports: column widths, sort
     // state, machine-type box and the default machine type's definitions.
-    // So far only the check for a configured default machine type.
     void StartEditorDefinitions();
 
     [[nodiscard]] QSize designSize() const;

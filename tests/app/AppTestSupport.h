@@ -12,7 +12,8 @@
 namespace qel::test {
 
 // A temporary program folder; Config.ini is written from UTF-8 text with
-// LF line ends turned into CR LF and the text converted to cp932.
+// LF line ends turned into CR LF and the text converted to cp932, together
+// with a minimal definition file for the default machine type it names.
 class ProgramDir {
 public:
     ProgramDir() = default;

@@ -42,6 +42,7 @@ protected:
         test::writeFile(dir.file("Config.ini"),
                         "[InitInfo]\r\nFileName=T\r\nIpAddress=127.0.0.1\r\n" + initInfo +
                             "[T]\r\nOSLanguageMagic=M\r\nInitialMark=I\r\nSystemName=S\r\n");
+        test::writeFile(dir.file("T.cfg"), "config:T\r\n");
         form = std::make_unique<TMainForm>(QString::fromStdString(dir.path().string()), &dialogs);
         context = std::make_unique<MainTransferContext>(*form);
         commDlg = std::make_unique<TCommDlg>(*context, form.get());

@@ -451,9 +451,44 @@ TEST(MainForm, ConfigRoundTripThroughTheWindow) {
     EXPECT_EQ(sectionLines(bytes, "[InitInfo]"), initInfo);
     const std::vector<std::string> window = {
         "Top=100", "Left=50",  "Width=840",   "Height=" + std::to_string(designHeight),
-        "State=0", "ColSize=", "SortState=2", "ColumnToSort=0",
+        "State=0", "ColSize=64,256,50,160,50,50", "SortState=2", "ColumnToSort=0",
     };
     EXPECT_EQ(sectionLines(bytes, "[Window]"), window);
+}
+
+TEST(MainForm, UnloadableDefinitionFileIsReportedAndTheWindowStillOpens) {
+    ProgramDir dir("[InitInfo]\nFileName=T1\n");
+    test::writeFile(dir.dir().file("T1.cfg"), "no model line\r\n");
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].text, "機種名が見つかりません");
+    EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
+    EXPECT_EQ(form.FormatData, nullptr);
+    EXPECT_NE(form.ParamData, nullptr);
+}
+
+TEST(MainForm, DefaultMachineTypeDefinitionsAndEditorStateLoadAtStart) {
+    ProgramDir dir("[InitInfo]\nFileName=T1\n[Window]\nSortState=1\nColumnToSort=2\n"
+                   "ColSize=70,200,40,100,30,30\n" + std::string(kTypeSection));
+    test::writeFile(dir.dir().file("T1.cfg"), "config:T1\r\n0x10,,2,Speed,0,100\r\n");
+    ScriptedDialogs dialogs;
+    {
+        TMainForm form(dir.path(), &dialogs);
+        EXPECT_TRUE(dialogs.messages.empty());
+        ASSERT_NE(form.FormatData, nullptr);
+        EXPECT_EQ(form.FormatData->ModelName, "T1");
+        ASSERT_EQ(form.FormatData->Definitions.size(), 1U);
+        EXPECT_EQ(form.SortState, 1);
+        EXPECT_EQ(form.ColumnToSort, 2);
+        auto* panel = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->text(), QStringLiteral("サイズ： 降順"));
+        form.close();
+    }
+    const ProfileFile ini(dir.configPath());
+    EXPECT_EQ(ini.readString("Window", "ColSize", ""), "70,200,40,100,30,30");
+    EXPECT_EQ(ini.readInt("Window", "SortState", -1), 1);
 }
 
 TEST(MainForm, MissingDefaultMachineTypeIsReportedOnce) {
@@ -461,7 +496,7 @@ TEST(MainForm, MissingDefaultMachineTypeIsReportedOnce) {
         {"", 1},                                  // no Config.ini at all
         {"[InitInfo]\nLanguage=English\n", 1},    // the message is Japanese in both
         {"[InitInfo]\nFileName=\n", 1},           // empty value
-        {"[InitInfo]\nFileName=NoSuchType\n", 0}, // a name: its definitions load later
+        {"[InitInfo]\nFileName=NoSuchType\n", 0}, // a name with its definition file
     };
     for (const auto& [config, count] : cases) {
         ProgramDir dir;
@@ -506,6 +541,7 @@ TEST(MainForm, FailedSaveAtExitIsReported) {
         const std::filesystem::path program = outer.path() / "program";
         std::filesystem::create_directory(program);
         writeFile((program / "Config.ini").string(), cp932(configWith("Language=English\n")));
+        writeFile((program / "T1.cfg").string(), "config:T1\r\n");
         ScriptedDialogs dialogs;
         auto form = std::make_unique<TMainForm>(QString::fromStdString(program.string()), &dialogs);
         form->show();
@@ -669,3 +705,29 @@ TEST(MainForm, MenuOpensTheDialogsAndExitButtonCloses) {
 
 } // namespace
 } // namespace qel::test
+
+namespace qel {
+namespace {
+
+// The program folder the build ships (Config.ini and the sample machine
+// type) starts without any message.
+TEST(MainForm, ShippedProgramFolderStartsCleanly) {
+    test::TempDir dir;
+    for (const char* name : {"Config.ini", "SAMPLE-TYPE.cfg"}) {
+        std::filesystem::copy_file(std::filesystem::path(QEL_SOURCE_DIR) / "resources" / "program" / name,
+                                   dir.path() / name);
+    }
+    test::ScriptedDialogs dialogs;
+    TMainForm form(QString::fromStdString(dir.path().string()), &dialogs);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(form.Settings->Language, "Japanese");
+    EXPECT_EQ(form.Settings->IpAddress, "192.168.1.253");
+    EXPECT_EQ(form.Settings->TypeNames, std::vector<std::string>{"SAMPLE-TYPE"});
+    ASSERT_NE(form.FormatData, nullptr);
+    EXPECT_EQ(form.FormatData->ModelName, "SAMPLE-TYPE");
+    EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("FirmIstlButton"))->text(),
+              QStringLiteral("ファームインストール"));
+}
+
+} // namespace
+} // namespace qel
