@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace qel {
@@ -203,9 +204,9 @@ TftpClient::State TftpClient::sending() {
     return moreToCome_ ? State::AwaitingData : State::Finished;
 }
 
-TftpClient::State TftpClient::awaitingData() {
-    tftp::Packet packet;
-    switch (await(packet, false)) {
+std::optional<TftpClient::State> TftpClient::awaitPacket(tftp::Packet& packet,
+                                                         bool skipStaleAcks) {
+    switch (await(packet, skipStaleAcks)) {
     case Heard::Nothing:
         return retryOrTimeOut();
     case Heard::Failed:
@@ -217,6 +218,14 @@ TftpClient::State TftpClient::awaitingData() {
     }
     if (packet.kind == tftp::Packet::Kind::Error) {
         return errorReceived(packet);
+    }
+    return std::nullopt;
+}
+
+TftpClient::State TftpClient::awaitingData() {
+    tftp::Packet packet;
+    if (const auto next = awaitPacket(packet, false)) {
+        return *next;
     }
     if (packet.kind != tftp::Packet::Kind::Data ||
         packet.block != static_cast<std::uint16_t>(block_ + 1)) {
@@ -247,18 +256,8 @@ TftpClient::State TftpClient::acknowledging() {
 
 TftpClient::State TftpClient::awaitingAck() {
     tftp::Packet packet;
-    switch (await(packet, true)) {
-    case Heard::Nothing:
-        return retryOrTimeOut();
-    case Heard::Failed:
-        return State::Failed;
-    case Heard::Cancelled:
-        return State::Cancelled;
-    case Heard::Packet:
-        break;
-    }
-    if (packet.kind == tftp::Packet::Kind::Error) {
-        return errorReceived(packet);
+    if (const auto next = awaitPacket(packet, true)) {
+        return *next;
     }
     if (packet.kind != tftp::Packet::Kind::Ack) {
         return retryOrTimeOut();

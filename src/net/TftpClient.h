@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,10 @@ private:
 
     State retryOrTimeOut();
     Heard await(tftp::Packet& packet, bool skipStaleAcks);
+    // Waits for the printer's next packet. The state to go to when the wait
+    // brought none to handle (silence, failure, cancel, an error packet);
+    // nothing when `packet` holds a packet for the caller.
+    std::optional<State> awaitPacket(tftp::Packet& packet, bool skipStaleAcks);
     State errorReceived(const tftp::Packet& packet);
     void sendCancel();
     [[nodiscard]] bool isStaleAck(const tftp::Packet& packet) const;

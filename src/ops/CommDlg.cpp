@@ -1,5 +1,6 @@
 #include "ops/CommDlg.h"
 
+#include "app/Placement.h"
 #include "common/CaptionTable.h"
 #include "common/Dialogs.h"
 #include "common/Language.h"
@@ -11,8 +12,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace qel {
 
@@ -92,9 +91,7 @@ void TCommDlg::showEvent(QShowEvent* event) {
 }
 
 void TCommDlg::FormShow() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    CentreOnDesktop(*this);
     Timer1.start(100);
     ui_->ProgressBar1->setRange(0, 100);
     ui_->ProgressBar1->setValue(0);

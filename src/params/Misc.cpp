@@ -7,19 +7,6 @@
 namespace qel {
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 bool isBlankOrControl(char32_t c) {
     return c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || c == 0x3000;
 }
@@ -34,8 +21,8 @@ template <typename Byte> bool hexToBytes(std::span<Byte> dest, std::string_view 
     auto digitAt = [&](std::size_t i) { return i < pad ? '0' : text[i - pad]; };
     std::string bytes(dest.size(), '\0');
     for (std::size_t i = 0; i < dest.size(); ++i) {
-        const int hi = hexDigit(digitAt(2 * i));
-        const int lo = hexDigit(digitAt(2 * i + 1));
+        const int hi = HexDigitValue(digitAt(2 * i));
+        const int lo = HexDigitValue(digitAt(2 * i + 1));
         if (hi < 0 || lo < 0) {
             throw std::invalid_argument("not a hexadecimal number");
         }
@@ -58,6 +45,19 @@ template <typename Byte> bool textToFixed(std::span<Byte> dest, std::string_view
 }
 
 } // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
 
 char32_t FilterHexKey(char32_t c) {
     if (!isBlankOrControl(c)) {
@@ -92,7 +92,7 @@ std::uint32_t HexTextToUInt32(std::string_view text) {
     }
     std::uint64_t value = 0;
     for (const char c : text) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) {
             throw std::invalid_argument("not a hexadecimal number");
         }

@@ -9,6 +9,9 @@
 
 namespace qel {
 
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
+
 // One typed character -> the character to accept, or 0 to reject it.
 // Hexadecimal digits pass (a-f upper-cased), every other printable character
 // and Enter are rejected, blanks and the other control keys pass unchanged.

@@ -1,5 +1,7 @@
 #include "params/ParamRows.h"
 
+#include "params/Misc.h"
+
 #include <cstdio>
 
 namespace qel {
@@ -24,14 +26,7 @@ bool hexToU64(const std::string& text, std::uint64_t& value) {
     }
     value = 0;
     for (const char c : text) {
-        int d = -1;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (c >= 'A' && c <= 'F') {
-            d = c - 'A' + 10;
-        } else if (c >= 'a' && c <= 'f') {
-            d = c - 'a' + 10;
-        }
+        const int d = HexDigitValue(c);
         if (d < 0) {
             return false;
         }

@@ -1,5 +1,7 @@
 #include "params/QelFormatData.h"
 
+#include "params/Misc.h"
+
 #include "common/Dialogs.h"
 #include "common/FileIo.h"
 #include "text/Cp932.h"
@@ -300,14 +302,7 @@ bool ParseDefinitionInt(std::string_view text, std::int32_t& value) {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
         for (const char c : text) {
-            int d = -1;
-            if (c >= '0' && c <= '9') {
-                d = c - '0';
-            } else if (c >= 'A' && c <= 'F') {
-                d = c - 'A' + 10;
-            } else if (c >= 'a' && c <= 'f') {
-                d = c - 'a' + 10;
-            }
+            const int d = HexDigitValue(c);
             if (d < 0) {
                 return false;
             }

@@ -1,5 +1,6 @@
 #include "settings/ConfigDlg.h"
 
+#include "app/Placement.h"
 #include "common/CaptionTable.h"
 #include "common/Dialogs.h"
 #include "common/Language.h"
@@ -9,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 #include <array>
@@ -272,10 +271,7 @@ void TConfigDlg::Button2Click() {
 void TConfigDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect desk = screen->availableGeometry();
-            move(desk.center() - QPoint(width() / 2, height() / 2));
-        }
+        CentreOnDesktop(*this);
     }
 }
 

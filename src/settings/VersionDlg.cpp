@@ -1,13 +1,12 @@
 #include "settings/VersionDlg.h"
 
+#include "app/Placement.h"
 #include "app/Icons.h"
 #include "common/CaptionTable.h"
 #include "common/Language.h"
 #include "ui_VersionDlg.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 #include <algorithm>
 
 namespace qel {
@@ -90,10 +89,7 @@ bool TVersionDlg::eventFilter(QObject* watched, QEvent* event) {
 void TVersionDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect desk = screen->availableGeometry();
-            move(desk.center() - QPoint(width() / 2, height() / 2));
-        }
+        CentreOnDesktop(*this);
     }
 }
 
