@@ -10,8 +10,10 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   # runtime look: the metric-compatible Japanese UI font
   fonts-ipafont-gothic fonts-dejavu-core
+  # Japanese texts of the standard dialogs and buttons (OK, Cancel, file dialogs)
+  qt6-translations-l10n
   # tests: virtual display, screenshots, real TFTP peers
-  xvfb xauth imagemagick tftpd-hpa tftp-hpa atftp dnsmasq-base curl iproute2
+  xvfb xauth imagemagick xdotool tftpd-hpa tftp-hpa atftp dnsmasq-base curl iproute2
   # code style tools
   clang-format clang-tidy
 )

@@ -7,11 +7,18 @@
 #include "app/MainTransferContext.h"
 #include "app/QtDialogs.h"
 #include "app/ScreenshotHook.h"
+#include "common/Language.h"
 #include "ops/CommDlg.h"
+#include "settings/ProfileFile.h"
 #include "settings/ConfigDlg.h"
 #include "settings/VersionDlg.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFont>
 #include <exception>
 #include <memory>
@@ -55,6 +62,18 @@ int main(int argc, char** argv) {
     QFont appFont(QStringLiteral("ＭＳ Ｐゴシック"));
     appFont.setPixelSize(12);
     QApplication::setFont(appFont);
+
+    // The standard buttons and dialogs (OK, Cancel, the file dialogs) speak
+    // the configured language, as they would on a Japanese desktop.
+    QTranslator qtTexts;
+    const qel::ProfileFile config(
+        QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Config.ini")))
+            .toStdString());
+    if (!qel::isEnglish(config.readString("InitInfo", "Language", "")) &&
+        qtTexts.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
 
     qel::QtDialogs startupDialogs;
     app.dialogs = &startupDialogs;
