@@ -316,18 +316,18 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     };
     static Options o;
 
-    CLI::App* defs = app.add_subcommand("defs", "list a machine-type definition file as JSON");
+    CLI::App* defs = app.add_subcommand("defs", "List a machine-type definition file as JSON");
     defs->add_option("CFG", o.cfg, "definition file (.cfg)")->required();
     defs->callback([&exitCode] { exitCode = guarded([] { return runDefs(o.cfg); }); });
 
-    CLI::App* decode = app.add_subcommand("decode", "decode a parameter image to JSON");
+    CLI::App* decode = app.add_subcommand("decode", "Decode a parameter image to JSON");
     addImageOptions(decode, o.image);
     decode->add_option("IMAGE", o.input, "parameter image (.prm, .bin)")->required();
     decode->callback([&exitCode] {
         exitCode = guarded([] { return runDecode(o.image.config, o.image.type, o.input); });
     });
 
-    CLI::App* rebuild = app.add_subcommand("rebuild", "parse a parameter image and build it anew");
+    CLI::App* rebuild = app.add_subcommand("rebuild", "Parse a parameter image and build it anew");
     addImageOptions(rebuild, o.image);
     rebuild->add_option("IMAGE", o.input, "parameter image")->required();
     rebuild->add_option("-o,--output", o.output, "image to write")->required();
@@ -336,7 +336,7 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
             guarded([] { return runRebuild(o.image.config, o.image.type, o.input, o.output); });
     });
 
-    CLI::App* csv = app.add_subcommand("csv", "write the CSV listing of a parameter image");
+    CLI::App* csv = app.add_subcommand("csv", "Write the CSV listing of a parameter image");
     addImageOptions(csv, o.image);
     csv->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
     csv->add_option("IMAGE", o.input, "parameter image")->required();
@@ -348,7 +348,7 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
 
     CLI::App* diff = app.add_subcommand(
         "diff",
-        "list the data records added, removed and changed between two images (exit 1: differ)");
+        "List the data records added, removed and changed between two images (exit 1: differ)");
     addImageOptions(diff, o.image);
     diff->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
     diff->add_option("A", o.input, "old image")->required();
