@@ -164,10 +164,14 @@ void TCommDlg::FormClose() {
     Timer1.stop();
 }
 
+// Between showing and the end of the transfer the dialog cannot be closed:
+// the close box (or Escape) does not stop a transfer, and closing before the
+// first tick would leave TransferState at the previous transfer's value, so
+// the caller would report an earlier completion for a transfer never made.
+bool TCommDlg::holdsOpen() const { return busy_ || Timer1.isActive(); }
+
 void TCommDlg::closeEvent(QCloseEvent* event) {
-    // The close box does not stop a transfer: the dialog closes by itself
-    // when the state has changed.
-    if (busy_) {
+    if (holdsOpen()) {
         event->ignore();
         return;
     }
@@ -175,7 +179,7 @@ void TCommDlg::closeEvent(QCloseEvent* event) {
 }
 
 void TCommDlg::reject() {
-    if (busy_) {
+    if (holdsOpen()) {
         return;
     }
     QDialog::reject();

@@ -63,6 +63,7 @@ private:
     void Button1Click();
     void FormClose();
     void waitForThreadEnd();
+    [[nodiscard]] bool holdsOpen() const;
 
     TransferRequest LoadRequest() override;
     void SetStatusText(const std::string& utf8) override;

@@ -159,6 +159,27 @@ TEST(CommDlg, CancelBeforeTheFirstTickIsOverwritten) {
     EXPECT_EQ(written, run.context.buffer);
 }
 
+TEST(CommDlg, ClosingBeforeTheFirstTickCannotReportAnEarlierCompletion) {
+    DialogRun run;
+    run.context.buffer = patternBytes(10);
+    Bytes written;
+    run.server.run([&](FakeTftpServer& s) { s.serveWrite(written); });
+    ASSERT_EQ(run.exec(kKindWriteFile), kStateCompleted);
+    run.server.join();
+
+    // The next transfer: closed (Escape, close box) before it starts. The
+    // dialog stays until the transfer has run, so 35 comes from this one.
+    written.clear();
+    run.server.run([&](FakeTftpServer& s) { s.serveWrite(written); });
+    run.after(0, [&] {
+        run.dialog->reject();
+        run.dialog->close();
+    });
+    EXPECT_EQ(run.exec(kKindWriteFile), kStateCompleted);
+    run.server.join();
+    EXPECT_EQ(written, run.context.buffer);
+}
+
 TEST(CommDlg, CloseBoxDoesNotStopTheTransfer) {
     DialogRun run;
     run.context.buffer = patternBytes(700);
