@@ -10,6 +10,8 @@ std::string transform(std::string_view in, bool scramble) {
     std::string out(in.size(), '\0');
     for (std::size_t k = 0; k < in.size(); ++k) {
         const int i = static_cast<int>(k + 1);
+        // The byte minus 33 taken as a signed 8-bit value, as the stored form defines it.
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse)
         const int c = static_cast<std::int8_t>(static_cast<std::uint8_t>(in[k]) - 33);
         // C++ '%' truncates like the stored form expects.
         const int e = scramble ? (c + i + 22) % 94 : (c - i + 166) % 94;

@@ -3,6 +3,9 @@
 
 #include "Commands.h"
 
+#include <exception>
+#include <iostream>
+
 int main(int argc, char** argv) {
     CLI::App app{"qeltool - printer service tool, command-line companion"};
     app.require_subcommand(1);
@@ -14,6 +17,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int rc = app.exit(e);
         return rc == 0 ? 0 : 2;   // usage errors exit with 2
+    } catch (const std::exception& e) {
+        // Whatever a command did not handle (out of memory, a file-system
+        // error) ends it as a failure with a text, never as a crash.
+        std::cerr << "qeltool: " << e.what() << '\n';
+        return 1;
     }
     return exitCode;
 }
