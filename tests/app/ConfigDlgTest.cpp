@@ -115,6 +115,8 @@ struct CheckCase {
     const char* message; // expected message text, when refused
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigDlgCheck : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(ConfigDlgCheck, OkChecksTheAddress) {

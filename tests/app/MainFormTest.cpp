@@ -113,6 +113,8 @@ struct LanguageCase {
     bool english;
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
 class MainFormLanguage : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(MainFormLanguage, CaptionsFontsAndTitles) {
@@ -285,6 +287,8 @@ struct GeometryCase {
     int width, height;  // -1: design size
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+
 class MainFormGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(MainFormGeometry, RestoredFromConfig) {
@@ -343,6 +347,8 @@ struct CloseCase {
     const char* name;
     int state; // what the window is when closed: 0 normal, 1 minimised, 2 maximised
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class MainFormClose : public ::testing::TestWithParam<CloseCase> {};
 
@@ -587,6 +593,8 @@ struct SwitchCase {
     const char* caption;
     const char* after;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class MainFormLanguageSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
