@@ -49,10 +49,9 @@ for lang in Japanese English; do
   cp -a "$program/." "$copy/"
   set_language "$copy/Config.ini" "$lang"
   shots="$work/shots-$lang"
-  # The program grabs its windows into QEL_SCREENSHOT_DIR and closes itself.
+  # The program grabs its windows into $shots and closes itself.
   status=0
-  QEL_SCREENSHOT_DIR="$shots" timeout 120 \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$copy/QEL" || status=$?
+  timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$copy/QEL" --screenshots "$shots" || status=$?
   if [ "$status" -eq 124 ]; then
     echo "$0: QEL did not finish with Language=$lang (a message box at start-up?)" >&2
     exit 1

@@ -521,6 +521,41 @@ std::int32_t TMainForm::RunTransfer(const std::string& title, std::int32_t mode)
     return commDlg_->TransferState();
 }
 
+void TMainForm::ShowEditor() {
+    editorShown_ = true;
+    ui->ToolBar1->show();
+    ui->ListView1->show();
+    ui->StatusBar1->show();
+    for (QMenu* menu : {ui->File1, ui->Comm1, ui->Tool1, ui->C1}) {
+        menu->menuAction()->setVisible(true);
+    }
+    // The list beside the buttons wants room: the window can now be resized
+    // and maximised.
+    const QRect keep = geometry();
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setMinimumSize(kClientWidth / 2, kClientHeight / 2);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setGeometry(keep);
+    ui->centralwidget->installEventFilter(this);
+    FitListToClientArea();
+}
+
+void TMainForm::FitListToClientArea() {
+    // The list fills the client area right of the button column.
+    constexpr int kListLeft = 264;
+    constexpr int kMargin = 8;
+    const QSize area = ui->centralwidget->size();
+    ui->ListView1->setGeometry(kListLeft, kMargin, std::max(0, area.width() - kListLeft - kMargin),
+                               std::max(0, area.height() - 2 * kMargin));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (editorShown_ && watched == ui->centralwidget && event->type() == QEvent::Resize) {
+        FitListToClientArea();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainForm::CommOptionClick() {
     if (configDlg_ != nullptr) {
         configDlg_->exec();

@@ -105,6 +105,11 @@ public:
     // Enables the commands that need an image (save, save as, send).
     void EnableImageCommands(bool on);
 
+    // Shows the parameter editor: tool bar, list, status bar, the File,
+    // Comm and Tool menus and the communication-type sub-menu. The window
+    // then becomes resizable; the list grows with it.
+    void ShowEditor();
+
     // Menu handlers.
     void SetJapClick();
     void SetEngClick();
@@ -113,6 +118,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -130,6 +136,7 @@ private:
     void StartEditorDefinitions();
 
     [[nodiscard]] QSize designSize() const;
+    void FitListToClientArea();
 
     std::unique_ptr<Ui::TMainForm> ui;
     QString programDir_;
@@ -140,6 +147,7 @@ private:
     TCommDlg* commDlg_ = nullptr;
     QLabel* statusPanels_[4] = {};
     bool destroyed_ = false;
+    bool editorShown_ = false;
 };
 
 } // namespace qel

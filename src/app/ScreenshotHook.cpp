@@ -59,11 +59,8 @@ void grabMenu(QMainWindow& window, QMenu* menu, QMenu* sub, const QDir& dir, con
 
 } // namespace
 
-bool armScreenshotHook(QWidget& mainWindow, QWidget& configDlg, QWidget& versionDlg) {
-    const QString folder = qEnvironmentVariable("QEL_SCREENSHOT_DIR");
-    if (folder.isEmpty()) {
-        return false;
-    }
+void armScreenshotHook(const QString& folder, QWidget& mainWindow, QWidget& configDlg,
+                       QWidget& versionDlg) {
     QTimer::singleShot(500, &mainWindow, [&mainWindow, &configDlg, &versionDlg, folder] {
         const QDir dir(folder);
         QDir().mkpath(folder);
@@ -80,7 +77,6 @@ bool armScreenshotHook(QWidget& mainWindow, QWidget& configDlg, QWidget& version
         grabDialog(versionDlg, dir, QStringLiteral("VersionDlg.png"));
         mainWindow.close();
     });
-    return true;
 }
 
 } // namespace qel

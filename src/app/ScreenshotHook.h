@@ -1,15 +1,16 @@
 #pragma once
-// Test hook for documentation pictures: when the environment variable
-// QEL_SCREENSHOT_DIR names a folder, the program, once its event loop runs,
-// writes pictures of its main window, visible menus and dialogs there as
-// PNG files and then closes the main window. Not a setting: the program's
-// configuration is Config.ini alone.
+// Pictures for the documentation (the --screenshots option): once the event
+// loop runs, the program writes pictures of its main window, its visible
+// menus and its dialogs into a folder as PNG files and then closes the main
+// window. The caller keeps Config.ini from being written in such a run.
 
+class QString;
 class QWidget;
 
 namespace qel {
 
-// Arms the hook when the variable is set; returns whether it was armed.
-bool armScreenshotHook(QWidget& mainWindow, QWidget& configDlg, QWidget& versionDlg);
+// Schedules the pictures into `folder` (created when missing).
+void armScreenshotHook(const QString& folder, QWidget& mainWindow, QWidget& configDlg,
+                       QWidget& versionDlg);
 
 } // namespace qel

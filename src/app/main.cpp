@@ -1,6 +1,7 @@
 // Program start: the application, its forms in their creation order, the
 // message loop, and the forms' release in reverse order at the end.
 
+#include "app/CommandLine.h"
 #include "app/ErrorReport.h"
 #include "app/Fonts.h"
 #include "app/MainForm.h"
@@ -52,11 +53,26 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Options first, without a display: --help and --version work anywhere.
+    qel::CommandLine options;
+    {
+        const QCoreApplication probe(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("QEL"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
+        if (const auto exitCode = qel::parseCommandLine(QCoreApplication::arguments(), options, false)) {
+            return *exitCode;
+        }
+    }
+
     QelApplication app(argc, argv);
     // The application's title. It is deliberately not set as Qt's display
     // name: Qt would append that to every window caption ("KELMO TRQ — ..."),
     // while the captions must read exactly as designed.
     QApplication::setApplicationName(QStringLiteral("KELMO Servanta"));
+    QApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
+    if (const auto exitCode = qel::parseCommandLine(QApplication::arguments(), options, true)) {
+        return *exitCode;
+    }
     qel::installFontSubstitutions();
     // Message boxes and file dialogs use the forms' design font too.
     QFont appFont(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -97,7 +113,14 @@ int main(int argc, char** argv) {
                                                       mainForm.get());
         mainForm->setVersionDlg(versionDlg.get());
         mainForm->setConfigDlg(configDlg.get());
-        qel::armScreenshotHook(*mainForm, *configDlg, *versionDlg);
+        if (options.editor) {
+            mainForm->ShowEditor();
+        }
+        if (!options.screenshotsDir.isEmpty()) {
+            mainForm->Settings->ReadOnly = true;
+            configDlg->OwnSettings->ReadOnly = true;
+            qel::armScreenshotHook(options.screenshotsDir, *mainForm, *configDlg, *versionDlg);
+        }
 
         mainForm->show();
         result = QApplication::exec();

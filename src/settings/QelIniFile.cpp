@@ -102,6 +102,9 @@ TQELIniFile::TQELIniFile(const std::string& path, Dialogs* dialogs) : ini_(path)
 }
 
 bool TQELIniFile::Save(std::string* error) {
+    if (ReadOnly) {
+        return true;
+    }
     ini_.write(kInitInfo, "FileName", FileName);
     ini_.write(kInitInfo, "Port", Port);
     ini_.writeInt(kInitInfo, "BaudRate", BaudRate);

@@ -36,6 +36,10 @@ public:
 
     [[nodiscard]] const std::string& Path() const { return ini_.path(); }
 
+    // Set for a run that must leave Config.ini alone (pictures for the
+    // documentation): Save() then writes nothing and succeeds.
+    bool ReadOnly = false;
+
     // [InitInfo]
     std::string FileName;
     std::string Port;
