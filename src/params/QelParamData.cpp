@@ -90,10 +90,49 @@ void TQELParamData::NewImage() {
     Records.clear();
 }
 
+// Images are decoded into a separate object and taken over only when the
+// whole image reads: a failure leaves the image as it was.
 bool TQELParamData::ParseImage() {
+    TQELParamData next(settings_, dialogs_);
+    next.Records.swap(spare_);
+    if (!decode(Image, next)) {
+        spare_.swap(next.Records);
+        return false;
+    }
+    adopt(next);
+    return true;
+}
+
+bool TQELParamData::ParseImage(std::vector<std::uint8_t> bytes) {
+    TQELParamData next(settings_, dialogs_);
+    next.Records.swap(spare_);
+    if (!decode(bytes, next)) {
+        spare_.swap(next.Records);
+        return false;
+    }
+    Image = std::move(bytes);
+    adopt(next);
+    return true;
+}
+
+void TQELParamData::adopt(TQELParamData& decoded) {
+    ImageSize = decoded.ImageSize;
+    OSLanguageMagic = std::move(decoded.OSLanguageMagic);
+    HeaderWord = decoded.HeaderWord;
+    InitialMark = std::move(decoded.InitialMark);
+    SystemName = std::move(decoded.SystemName);
+    HeaderByte1 = decoded.HeaderByte1;
+    HeaderByte2 = decoded.HeaderByte2;
+    OptionCounterCount = decoded.OptionCounterCount;
+    OptionCounters = std::move(decoded.OptionCounters);
+    spare_ = std::move(Records);
+    Records = std::move(decoded.Records);
+}
+
+bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData& out) {
     const std::string& lang = settings_.Language;
-    const std::uint8_t* img = Image.data();
-    const std::size_t size = Image.size();
+    const std::uint8_t* img = bytes.data();
+    const std::size_t size = bytes.size();
     auto cutOff = [&](std::size_t offset) {
         error(std::string(pickText(lang, "パラメータデータが途中で切れています。\n\nOFFSET=",
                                    "The parameter data ends too early.\n\nOFFSET=")) +
@@ -105,11 +144,10 @@ bool TQELParamData::ParseImage() {
         error("バイナリデータがありません。");
         return false;
     }
-    // The list is emptied; the data buffers of its old records serve the new
-    // ones, which spares the allocator when one object reads image after
-    // image.
+    // The data buffers of records decoded earlier serve the new ones, which
+    // spares the allocator when one object reads image after image.
     TParams previous;
-    previous.swap(Records);
+    previous.swap(out.Records);
     std::size_t reuse = 0;
 
     const TModelData& type = settings_.CurrentTypeData;
@@ -120,32 +158,32 @@ bool TQELParamData::ParseImage() {
         return cutOff(0);
     }
 
-    OSLanguageMagic = textUpToZero(img, 4);
-    if (OSLanguageMagic != type.OSLanguageMagic) {
+    out.OSLanguageMagic = textUpToZero(img, 4);
+    if (out.OSLanguageMagic != type.OSLanguageMagic) {
         error("OS言語マジックが一致しませんでした。");
         return false;
     }
-    HeaderWord = get32(img + 4);
+    out.HeaderWord = get32(img + 4);
 
     std::vector<std::uint8_t> mark(img + 8, img + 8 + l1);
     for (auto& b : mark) {
         b = static_cast<std::uint8_t>(~b);
     }
-    InitialMark = textUpToZero(mark.data(), mark.size());
-    if (InitialMark != type.InitialMark) {
+    out.InitialMark = textUpToZero(mark.data(), mark.size());
+    if (out.InitialMark != type.InitialMark) {
         error("イニシャルマークが一致しませんでした。");
         return false;
     }
-    SystemName = textUpToZero(img + 8 + l1, l2);
-    if (SystemName != type.SystemName) {
+    out.SystemName = textUpToZero(img + 8 + l1, l2);
+    if (out.SystemName != type.SystemName) {
         error("システム名が一致しませんでした。");
         return false;
     }
     std::size_t p = 8 + l1 + l2 + 1; // past the zero byte
-    HeaderByte1 = img[p];
-    HeaderByte2 = img[p + 1];
-    OptionCounterCount = get16(img + p + 2);
-    const std::size_t n = OptionCounterCount;
+    out.HeaderByte1 = img[p];
+    out.HeaderByte2 = img[p + 1];
+    out.OptionCounterCount = get16(img + p + 2);
+    const std::size_t n = out.OptionCounterCount;
     if (n == 0) {
         error("オプショナルソフトウェアカウンタ数が不正です。");
         return false;
@@ -155,10 +193,10 @@ bool TQELParamData::ParseImage() {
     if (p > size || (size - p) / kCounterEntrySize < 3 * n) {
         return cutOff(std::min(p, size));
     }
-    OptionCounters.assign(n, TOptCount{});
+    out.OptionCounters.assign(n, TOptCount{});
     for (std::size_t g = 0; g < 3; ++g) {
         for (std::size_t k = 0; k < n; ++k) {
-            OptionCounter& c = OptionCounters[k].Counter[g];
+            OptionCounter& c = out.OptionCounters[k].Counter[g];
             c.Code = get16(img + p);
             c.ValueA = get32(img + p + 2);
             c.ValueB = get32(img + p + 6);
@@ -190,7 +228,7 @@ bool TQELParamData::ParseImage() {
         }
         if ((checksum(img + p, data - p, dataSize) & 0xFF) != img[p + 2]) {
             error("パラメータのチェックサムエラーです。\n\nOFFSET=" + hex4(start) + "h");
-            offerRawSave();
+            offerRawSave(bytes);
             return false;
         }
         TParamRecord record;
@@ -199,14 +237,14 @@ bool TQELParamData::ParseImage() {
         }
         record.DataId = get16(img + p);
         record.Data.assign(img + data, img + data + dataSize);
-        Records.push_back(std::move(record));
+        out.Records.push_back(std::move(record));
         p = data + dataSize;
     }
-    ImageSize = static_cast<std::int32_t>(std::min<std::size_t>(p, INT32_MAX));
+    out.ImageSize = static_cast<std::int32_t>(std::min<std::size_t>(p, INT32_MAX));
     return true;
 }
 
-void TQELParamData::offerRawSave() {
+void TQELParamData::offerRawSave(const std::vector<std::uint8_t>& image) {
     FileDialogRequest request;
     request.title = "受信パラメータファイルの保存";
     request.filter = "Parameter file(*.prm)|*.prm";
@@ -215,7 +253,7 @@ void TQELParamData::offerRawSave() {
     if (!path) {
         return;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(Image.data()), Image.size());
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     std::string reason;
     if (!writeFileAtomically(*path, bytes, &reason)) {
         error(std::string(pickText(settings_.Language, "ファイルを保存できませんでした：\n",

@@ -66,8 +66,12 @@ public:
     // stay until the next BuildImage).
     void NewImage();
     // Checks Image against the current machine type and decodes it. On a
-    // failure shows a message (caption "データエラー") and returns false.
+    // failure shows a message (caption "データエラー") and returns false;
+    // the decoded fields and records then stay as they were.
     bool ParseImage();
+    // The same for new image bytes, which become Image only when they decode:
+    // a failure leaves the whole image as it was, bytes included.
+    bool ParseImage(std::vector<std::uint8_t> bytes);
     // Encodes the fields and records into a new Image of ImageSize bytes. On
     // a failure shows a message and returns false; Image is then unchanged.
     bool BuildImage();
@@ -92,10 +96,14 @@ public:
 
 private:
     void error(const std::string& text);
-    void offerRawSave();
+    bool decode(const std::vector<std::uint8_t>& bytes, TQELParamData& out);
+    void adopt(TQELParamData& decoded);
+    void offerRawSave(const std::vector<std::uint8_t>& image);
 
     TQELIniFile& settings_;
     Dialogs& dialogs_;
+    // Record buffers of an earlier image, reused by the next decode.
+    TParams spare_;
 };
 
 // Bytes a record takes in the image: ID, checksum, one or two size bytes

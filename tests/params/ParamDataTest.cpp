@@ -260,7 +260,50 @@ TEST_F(ParamDataTest, ReparsingReplacesEveryRecord) {
     bad[2] ^= 0xFF;
     append(third, bad);
     EXPECT_FALSE(parse(padded(third, 600)));
-    EXPECT_EQ(data.Records, (TParams{{0x0006, {1, 2, 3}}}));
+    EXPECT_EQ(data.Records, (TParams{{0x0004, {0x44}}, {0x0005, {}}}));
+}
+
+// An image that fails to decode must leave the one in memory whole, or a
+// later build would write a truncated mixture of the two.
+TEST_F(ParamDataTest, FailedParseKeepsThePreviousImage) {
+    Bytes good = head();
+    append(good, recordBytes(0x0001, {1, 2}));
+    append(good, recordBytes(0x0002, {3}));
+    good = padded(good, 700);
+    ASSERT_TRUE(data.ParseImage(good));
+    ASSERT_EQ(data.ImageSize, 700);
+
+    Bytes otherHeader = imageHead("QEL1", "AB", "SYSNAME", 3);
+    append(otherHeader, recordBytes(0x0009, {9}));
+    Bytes badChecksum = recordBytes(0x000A, {1});
+    badChecksum[2] ^= 0xFF;
+    append(otherHeader, badChecksum);
+    Bytes wrongMagic = good;
+    wrongMagic[0] = 'X';
+    Bytes cut = head();
+    append(cut, recordBytes(0x0009, {9}));
+    append(cut, Bytes{0x00, 0x0B, 0x00, 0x30, 1});
+    cut = padded(cut, 520);
+
+    for (const Bytes& bad : {padded(otherHeader, 900), wrongMagic, cut}) {
+        for (const bool inPlace : {false, true}) {
+            SCOPED_TRACE(inPlace ? "in place" : "new bytes");
+            if (inPlace) {
+                data.Image = bad;
+                EXPECT_FALSE(data.ParseImage());
+                data.Image = good;
+            } else {
+                EXPECT_FALSE(data.ParseImage(bad));
+            }
+            EXPECT_EQ(data.Records, (TParams{{0x0001, {1, 2}}, {0x0002, {3}}}));
+            EXPECT_EQ(data.OptionCounterCount, 5);
+            EXPECT_EQ(data.OptionCounters.size(), 5u);
+            EXPECT_EQ(data.ImageSize, 700);
+            EXPECT_EQ(data.Image, good);
+            ASSERT_TRUE(data.BuildImage());
+            EXPECT_EQ(data.Image, good);
+        }
+    }
 }
 
 TEST_F(ParamDataTest, ChecksumErrorReportsTheOffsetAndOffersTheRawBytes) {
@@ -278,8 +321,7 @@ TEST_F(ParamDataTest, ChecksumErrorReportsTheOffsetAndOffersTheRawBytes) {
     EXPECT_EQ(dialogs.messages[0].text, "パラメータのチェックサムエラーです。\n\nOFFSET=0209h");
     EXPECT_EQ(dialogs.messages[0].caption, kCaption);
     EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
-    ASSERT_EQ(data.Records.size(), 1u);
-    EXPECT_EQ(data.Records[0].DataId, 1);
+    EXPECT_TRUE(data.Records.empty());
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     const FileDialogRequest& req = dialogs.fileRequests[0].request;
     EXPECT_TRUE(dialogs.fileRequests[0].save);
