@@ -11,6 +11,11 @@ void installFontSubstitutions() {
                                QStringList{QStringLiteral("IPAPGothic"),
                                            QStringLiteral("IPAexGothic"),
                                            QStringLiteral("IPAGothic")});
+    // The list's fixed-pitch font: IPA Gothic is monospaced and holds the
+    // Japanese explanations.
+    QFont::insertSubstitutions(QStringLiteral("Terminal"),
+                               QStringList{QStringLiteral("IPAGothic"),
+                                           QStringLiteral("DejaVu Sans Mono")});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), QStringList{QStringLiteral("DejaVu Sans"),
                                                                      QStringLiteral("IPAPGothic")});
 }

@@ -1,6 +1,6 @@
 #include "app/MainForm.h"
 
-#include "app/Icons.h"
+#include "widgets/Icons.h"
 #include "app/QtDialogs.h"
 #include "common/Language.h"
 #include "ops/CommDlg.h"
@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTableView>
 #include <algorithm>
 #include <exception>
 
@@ -119,17 +119,12 @@ TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* paren
     listFont.setPixelSize(kListFontPixels);
     ui->ListView1->setFont(listFont);
 
-    // Hidden editor controls: created with their names and texts, never shown.
+    // Editor controls: created with their names and texts, hidden unless the
+    // editor is asked for.
     ui->ToolBar1->addWidget(ui->ToolBar1Panel);
     ui->ToolBar1Panel->show();
     ui->ToolBar1->hide();
     ui->ListView1->hide();
-    ui->ListView1->setColumnCount(6);
-    ui->ListView1->header()->setStretchLastSection(false);
-    const int columnWidths[6] = {64, 256, 50, 160, 50, 50};
-    for (int i = 0; i < 6; ++i) {
-        ui->ListView1->setColumnWidth(i, columnWidths[i]);
-    }
     for (int i = 0; i < 4; ++i) {
         auto* panel = new QLabel(ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -194,10 +189,31 @@ void TMainForm::FormCreate() {
     RestoreGeometry();
 
     // 5. The editor's first start-up steps.
-    StartEditorDefinitions();
+    EditorControls controls;
+    controls.window = this;
+    controls.list = ui->ListView1;
+    controls.toolBar = ui->ToolBar1;
+    controls.machineTypes = ui->ComboBox1;
+    controls.searchEdit = ui->SearchEdit;
+    controls.searchButton = ui->IdSearchButton;
+    std::copy(std::begin(statusPanels_), std::end(statusPanels_), controls.statusPanels.begin());
+    controls.fileNew = ui->New1;
+    controls.fileOpen = ui->Open1;
+    controls.fileSave = ui->Save1;
+    controls.fileSaveAs = ui->SaveAs1;
+    controls.paramRecv = ui->ParamRecv;
+    controls.paramSend = ui->ParamSend;
+    controls.commTypeSerial = ui->CommTypeSerial;
+    controls.commTypeUdp = ui->CommTypeUdp;
+    Editor = std::make_unique<TEditorPanel>(
+        controls, *Settings, FormatData, ParamData, *dialogs_, static_cast<LanHost&>(*this),
+        EditorTransferData{TransferBuffer, RemoteFileName, DateTimeMode},
+        QFile::encodeName(programDir_).toStdString());
+    Editor->editor().RunLanOperation = [this](LanOperation op) { RunOperation(op); };
+    Editor->StartDefinitions();
 
     // 6. The editor's communication type starts as serial.
-    CommType = 0;
+    Editor->editor().CommType = 0;
 
     // 7. Serial ports with the configured port and line settings.
     CommPorts = std::make_unique<Comm>();
@@ -215,73 +231,7 @@ void TMainForm::FormCreate() {
     ui->GoFWDwnLd->setVisible(true);
 
     // 11. The editor's status texts, no current file, image commands off.
-    const std::string& lang = Settings->Language;
-    statusPanels_[0]->setText(text::fromUtf8(pickText(lang, "データサイズ： ", "Data size： ")));
-    statusPanels_[1]->setText(
-        text::fromUtf8(pickText(lang, "ファームバージョン： ", "Firm version： ")));
-    statusPanels_[3]->setText(
-        text::fromUtf8(pickText(lang, "通信設定： シリアル", "Comm Type： Serial")));
-    FileTail.clear();
-    EnableImageCommands(false);
-}
-
-void TMainForm::EnableImageCommands(bool on) {
-    for (QAction* a : {ui->Save1, ui->SaveAs1, ui->ParamSend}) {
-        a->setEnabled(on);
-    }
-}
-
-void TMainForm::StartEditorDefinitions() {
-    // Column widths stored at the last close.
-    if (!Settings->ColSize.empty()) {
-        const QStringList widths = QString::fromStdString(Settings->ColSize).split(QLatin1Char(','));
-        for (int i = 0; i < std::min<int>(widths.size(), ui->ListView1->columnCount()); ++i) {
-            bool ok = false;
-            const int w = widths[i].trimmed().toInt(&ok);
-            if (ok && w >= 0) {
-                ui->ListView1->setColumnWidth(i, w);
-            }
-        }
-    }
-
-    // Sort state; image order shows no text at start.
-    SortState = Settings->SortState;
-    ColumnToSort = Settings->ColumnToSort;
-    const std::string& lang = Settings->Language;
-    if ((SortState == 0 || SortState == 1) && ColumnToSort >= 0 &&
-        ColumnToSort < ui->ListView1->columnCount()) {
-        statusPanels_[2]->setText(
-            ui->ListView1->headerItem()->text(ColumnToSort) + text::fromUtf8("： ") +
-            text::fromUtf8(SortState == 0 ? pickText(lang, "昇順", "Ascending order")
-                                          : pickText(lang, "降順", "Descending order")));
-    }
-
-    // Machine types, the default one selected.
-    ui->ComboBox1->clear();
-    for (const std::string& name : Settings->TypeNames) {
-        ui->ComboBox1->addItem(text::fromCp932(name));
-    }
-    ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(text::fromCp932(Settings->FileName)));
-
-    if (Settings->FileName.empty()) {
-        // Japanese in both languages.
-        dialogs_->message("デフォルト機種名が確認できませんでした。Config.ini を確認して下さい\n"
-                          "このままでは一部の機能が使用できない可能性があります",
-                          "初期設定ファイル確認", Buttons::Ok, Icon::Error);
-        return;
-    }
-    // The definitions of the default machine type. A file that cannot be
-    // loaded has been reported by the loader; the window still opens without
-    // definitions, so the LAN operations stay usable.
-    const std::string cfg =
-        QFile::encodeName(QDir(programDir_).filePath(text::fromCp932(Settings->FileName) +
-                                                     QStringLiteral(".cfg")))
-            .toStdString();
-    try {
-        FormatData = std::make_unique<TQELFormatData>(cfg, *dialogs_, lang);
-    } catch (const FileReadError&) {
-        FormatData.reset();
-    }
+    Editor->StartStatus();
 }
 
 void TMainForm::ApplyEnglishCaptions() {
@@ -343,13 +293,7 @@ void TMainForm::ApplyEnglishCaptions() {
             button->setText(*t);
         }
     }
-
-    QTreeWidgetItem* header = ui->ListView1->headerItem();
-    for (int column = 0; column < 6; ++column) {
-        if (auto t = english(static_cast<std::uint8_t>(41 + column))) {
-            header->setText(column, *t);
-        }
-    }
+    // The list's column captions come from its model, in the same language.
 
     OpenDialog1Title = "Select of installation file";
     OpenDialog2Title = "Select of send parameter file";
@@ -421,13 +365,9 @@ void TMainForm::FormClose() {
         Settings->State = kStateNormal;
     }
     // The editor's sort state, sort column and column widths.
-    Settings->SortState = SortState;
-    Settings->ColumnToSort = ColumnToSort;
-    QStringList widths;
-    for (int i = 0; i < ui->ListView1->columnCount(); ++i) {
-        widths << QString::number(ui->ListView1->columnWidth(i));
+    if (Editor) {
+        Editor->StoreState();
     }
-    Settings->ColSize = widths.join(QLatin1Char(',')).toStdString();
 }
 
 void TMainForm::FormDestroy() {
@@ -435,6 +375,7 @@ void TMainForm::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    Editor.reset();
     CommPorts.reset();
     ParamData.reset();
     if (Settings) {

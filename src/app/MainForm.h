@@ -6,6 +6,7 @@
 
 #include "common/CaptionTable.h"
 #include "common/Dialogs.h"
+#include "editor/EditorPanel.h"
 #include "net/UdpSock.h"
 #include "ops/LanOperations.h"
 #include "params/QelFormatData.h"
@@ -82,12 +83,8 @@ public:
     // 1 while a date and time install runs: the progress dialog then hides
     // its progress bar.
     std::uint8_t DateTimeMode = 0;
-    // Editor state: communication type (0 serial, 1 UDP), list order (0
-    // ascending, 1 descending, 2 image order) and column, current file tail.
-    std::int32_t CommType = 0;
-    std::int32_t SortState = 2;
-    std::int32_t ColumnToSort = 0;
-    std::string FileTail;
+    // The parameter editor: its state, commands and widgets.
+    std::unique_ptr<TEditorPanel> Editor;
 
     // Titles of the operations' file dialogs (UTF-8), in the window's language.
     std::string OpenDialog1Title = "インストールファイルの選択";
@@ -102,8 +99,6 @@ public:
     void UdpRecvClick();
     void UdpSendClick();
     void ClearTransferData() override;
-    // Enables the commands that need an image (save, save as, send).
-    void EnableImageCommands(bool on);
 
     // Shows the parameter editor: tool bar, list, status bar, the File,
     // Comm and Tool menus and the communication-type sub-menu. The window
@@ -130,10 +125,6 @@ private:
     void RunOperation(LanOperation op);
     void FlushArpCache() override;
     std::int32_t RunTransfer(const std::string& title, std::int32_t mode) override;
-
-    // The editor's start-up before the serial ports: column widths, sort
-    // state, machine-type box and the default machine type's definitions.
-    void StartEditorDefinitions();
 
     [[nodiscard]] QSize designSize() const;
     void FitListToClientArea();

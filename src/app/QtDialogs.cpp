@@ -100,12 +100,13 @@ Answer QtDialogs::message(const std::string& text, const std::string& caption, B
     return Answer::Cancel;
 }
 
-std::optional<std::string> QtDialogs::runFileDialog(const FileDialogRequest& request, bool save) {
+std::optional<FileChoice> QtDialogs::runFileDialog(const FileDialogRequest& request, bool save) {
     QFileDialog dlg(parent_, text::fromUtf8(request.title));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // Callers that overwrite ask their own question.
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Unless the request says otherwise, callers that overwrite ask their own
+    // question.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     const QStringList filters = qtNameFilters(request.filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
@@ -115,6 +116,19 @@ std::optional<std::string> QtDialogs::runFileDialog(const FileDialogRequest& req
     }
     if (!request.defaultExt.empty()) {
         dlg.setDefaultSuffix(text::fromUtf8(request.defaultExt));
+        // A typed name without an extension gets that of the chosen file type
+        // ("*.csv" gives .csv), the default one for "*.*".
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                         [&dlg, fallback = text::fromUtf8(request.defaultExt)](const QString& f) {
+                             const qsizetype dot = f.indexOf(QStringLiteral("*."));
+                             const QString ext =
+                                 dot < 0 ? QString() : f.mid(dot + 2).section(QLatin1Char(')'), 0, 0)
+                                                           .section(QLatin1Char(';'), 0, 0)
+                                                           .trimmed();
+                             dlg.setDefaultSuffix(ext.isEmpty() || ext == QLatin1String("*")
+                                                      ? fallback
+                                                      : ext);
+                         });
     }
     if (!request.fileName.empty()) {
         dlg.selectFile(QFile::decodeName(QByteArray::fromStdString(request.fileName)));
@@ -126,14 +140,21 @@ std::optional<std::string> QtDialogs::runFileDialog(const FileDialogRequest& req
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    return QFile::encodeName(chosen.front()).toStdString();
+    return FileChoice{QFile::encodeName(chosen.front()).toStdString(),
+                      std::max<int>(0, static_cast<int>(filters.indexOf(dlg.selectedNameFilter())))};
 }
 
 std::optional<std::string> QtDialogs::openFile(const FileDialogRequest& request) {
-    return runFileDialog(request, false);
+    auto choice = runFileDialog(request, false);
+    return choice ? std::optional<std::string>(std::move(choice->path)) : std::nullopt;
 }
 
 std::optional<std::string> QtDialogs::saveFile(const FileDialogRequest& request) {
+    auto choice = runFileDialog(request, true);
+    return choice ? std::optional<std::string>(std::move(choice->path)) : std::nullopt;
+}
+
+std::optional<FileChoice> QtDialogs::saveFileWithType(const FileDialogRequest& request) {
     return runFileDialog(request, true);
 }
 

@@ -26,9 +26,10 @@ public:
                    Icon icon) override;
     std::optional<std::string> openFile(const FileDialogRequest& request) override;
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    std::optional<FileChoice> saveFileWithType(const FileDialogRequest& request) override;
 
 private:
-    std::optional<std::string> runFileDialog(const FileDialogRequest& request, bool save);
+    std::optional<FileChoice> runFileDialog(const FileDialogRequest& request, bool save);
     QWidget* parent_;
 };
 

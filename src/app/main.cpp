@@ -2,7 +2,7 @@
 // message loop, and the forms' release in reverse order at the end.
 
 #include "app/CommandLine.h"
-#include "app/ErrorReport.h"
+#include "common/ErrorReport.h"
 #include "app/Fonts.h"
 #include "app/MainForm.h"
 #include "app/MainTransferContext.h"

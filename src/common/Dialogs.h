@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qel {
 
@@ -20,6 +21,14 @@ struct FileDialogRequest {
     std::string initialDir;
     std::string fileName;     // proposed name (save dialogs)
     std::string defaultExt;   // without the dot; appended when the user types none
+    bool confirmOverwrite = false; // the dialog asks before an existing file is chosen
+};
+
+// A saved file's path and the file type picked in the dialog (0-based index
+// of the filter pair).
+struct FileChoice {
+    std::string path;
+    int filterIndex = 0;
 };
 
 class Dialogs {
@@ -31,6 +40,15 @@ public:
     // The chosen path, or nothing when the user cancels.
     virtual std::optional<std::string> openFile(const FileDialogRequest& request) = 0;
     virtual std::optional<std::string> saveFile(const FileDialogRequest& request) = 0;
+    // A save dialog in which the chosen file type selects the format. Without
+    // a dialog of its own an implementation answers with the first type.
+    virtual std::optional<FileChoice> saveFileWithType(const FileDialogRequest& request) {
+        auto path = saveFile(request);
+        if (!path) {
+            return std::nullopt;
+        }
+        return FileChoice{std::move(*path), 0};
+    }
 };
 
 } // namespace qel

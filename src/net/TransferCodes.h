@@ -7,6 +7,8 @@
 namespace qel {
 
 // Transfer kinds (the progress dialog's TransferMode).
+inline constexpr std::int32_t kKindEditorRead = 0;  // the editor's parameter receive
+inline constexpr std::int32_t kKindEditorWrite = 1; // the editor's parameter send
 inline constexpr std::int32_t kKindWriteFile = 9; // firmware, sub-controller, date and time
 inline constexpr std::int32_t kKindReadParams = 10;
 inline constexpr std::int32_t kKindWriteParams = 11;
@@ -20,13 +22,15 @@ inline constexpr std::int32_t kStateCancelled = 45;
 
 enum class TransferDirection { None, Read, Write };
 
-// Which transfer a kind runs; None for every other kind (the editor's 0 and 1).
+// Which transfer a kind runs; None for every other kind.
 constexpr TransferDirection DirectionOfKind(std::int32_t kind) {
     switch (kind) {
+    case kKindEditorWrite:
     case kKindWriteFile:
     case kKindWriteParams:
     case kKindWrite:
         return TransferDirection::Write;
+    case kKindEditorRead:
     case kKindReadParams:
     case kKindRead:
         return TransferDirection::Read;

@@ -115,6 +115,14 @@ bool TQELParamData::ParseImage(std::vector<std::uint8_t> bytes) {
     return true;
 }
 
+void TQELParamData::TakeImage(TQELParamData& other) {
+    Image = std::move(other.Image);
+    FirmVersion = std::move(other.FirmVersion);
+    adopt(other);
+    other.Image.clear();
+    other.Records.clear();
+}
+
 void TQELParamData::adopt(TQELParamData& decoded) {
     ImageSize = decoded.ImageSize;
     OSLanguageMagic = std::move(decoded.OSLanguageMagic);

@@ -72,6 +72,9 @@ public:
     // The same for new image bytes, which become Image only when they decode:
     // a failure leaves the whole image as it was, bytes included.
     bool ParseImage(std::vector<std::uint8_t> bytes);
+    // Takes over the image another object has decoded (bytes, header,
+    // counters and records); `other` is left empty.
+    void TakeImage(TQELParamData& other);
     // Encodes the fields and records into a new Image of ImageSize bytes. On
     // a failure shows a message and returns false; Image is then unchanged.
     bool BuildImage();

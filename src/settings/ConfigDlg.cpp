@@ -1,6 +1,6 @@
 #include "settings/ConfigDlg.h"
 
-#include "app/Placement.h"
+#include "widgets/Placement.h"
 #include "common/CaptionTable.h"
 #include "common/Dialogs.h"
 #include "common/Language.h"

@@ -1,7 +1,7 @@
 #include "settings/VersionDlg.h"
 
-#include "app/Placement.h"
-#include "app/Icons.h"
+#include "widgets/Placement.h"
+#include "widgets/Icons.h"
 #include "common/CaptionTable.h"
 #include "common/Language.h"
 #include "ui_VersionDlg.h"

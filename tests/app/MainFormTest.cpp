@@ -23,7 +23,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTableView>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -131,11 +131,11 @@ TEST_P(MainFormLanguage, CaptionsFontsAndTitles) {
     const char* const jaColumns[] = {"データID", "説明", "サイズ", "データ", "最小値", "最大値"};
     const char* const enColumns[] = {"Data Id", "Explanation", "Size",
                                      "Data",    "Min Value",   "Max Value"};
-    auto* list = child<QTreeWidget>(form, "ListView1");
+    auto* list = child<QTableView>(form, "ListView1");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->columnCount(), 6);
+    ASSERT_EQ(list->model()->columnCount(), 6);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(list->headerItem()->text(i),
+        EXPECT_EQ(list->model()->headerData(i, Qt::Horizontal).toString(),
                   QString::fromUtf8(c.english ? enColumns[i] : jaColumns[i]));
     }
 
@@ -269,12 +269,12 @@ TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
     }
     const int columnWidths[] = {64, 256, 50, 160, 50, 50};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(child<QTreeWidget>(form, "ListView1")->columnWidth(i), columnWidths[i]);
+        EXPECT_EQ(child<QTableView>(form, "ListView1")->columnWidth(i), columnWidths[i]);
     }
 
     EXPECT_TRUE(form.TransferBuffer.empty());
     EXPECT_EQ(form.DateTimeMode, 0);
-    EXPECT_EQ(form.CommType, 0);
+    EXPECT_EQ(form.Editor->editor().CommType, 0);
     ASSERT_NE(form.CommPorts, nullptr);
 }
 
@@ -485,8 +485,8 @@ TEST(MainForm, DefaultMachineTypeDefinitionsAndEditorStateLoadAtStart) {
         ASSERT_NE(form.FormatData, nullptr);
         EXPECT_EQ(form.FormatData->ModelName, "T1");
         ASSERT_EQ(form.FormatData->Definitions.size(), 1U);
-        EXPECT_EQ(form.SortState, 1);
-        EXPECT_EQ(form.ColumnToSort, 2);
+        EXPECT_EQ(form.Editor->editor().SortState, 1);
+        EXPECT_EQ(form.Editor->editor().ColumnToSort, 2);
         auto* panel = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->text(), QStringLiteral("サイズ： 降順"));

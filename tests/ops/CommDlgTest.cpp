@@ -132,8 +132,11 @@ TEST(CommDlg, CancelEndsTheWaitAtOnceAndTheCancelPacketFollows) {
     EXPECT_TRUE(run.context.boxes.messages.empty());
 }
 
+// A kind without a transfer of its own.
+constexpr std::int32_t kKindWithoutWork = 99;
+
 TEST(CommDlg, ModesWithoutWorkWaitForTheCancelButton) {
-    for (const std::int32_t mode : {0, 1}) {
+    for (const std::int32_t mode : {kKindWithoutWork, -1}) {
         SCOPED_TRACE(mode);
         DialogRun run;
         bool stillOpen = false;
@@ -145,6 +148,28 @@ TEST(CommDlg, ModesWithoutWorkWaitForTheCancelButton) {
         EXPECT_EQ(run.exec(mode), kStateCancelled);
         EXPECT_TRUE(stillOpen);
         EXPECT_FALSE(run.server.listen.receive(50ms));
+    }
+}
+
+// The editor's receive (0) and send (1) run the same exchange as the LAN
+// operations.
+TEST(CommDlg, EditorKindsReadAndWrite) {
+    {
+        DialogRun run;
+        const Bytes file = patternBytes(1300, 3);
+        run.server.run([&](FakeTftpServer& s) { s.serveRead(file); });
+        EXPECT_EQ(run.exec(kKindEditorRead), kStateCompleted);
+        run.server.join();
+        EXPECT_EQ(run.context.buffer, file);
+    }
+    {
+        DialogRun run;
+        run.context.buffer = patternBytes(700, 5);
+        Bytes written;
+        run.server.run([&](FakeTftpServer& s) { s.serveWrite(written); });
+        EXPECT_EQ(run.exec(kKindEditorWrite), kStateCompleted);
+        run.server.join();
+        EXPECT_EQ(written, run.context.buffer);
     }
 }
 
@@ -211,7 +236,7 @@ TEST(CommDlg, DateTimeModeHidesTheBarAndShowingResetsTheDialog) {
         reset = run.dialog->ProgressBar1()->value() == 0;
     });
     run.after(300, [&] { run.dialog->Button1()->click(); });
-    EXPECT_EQ(run.exec(0), kStateCancelled);
+    EXPECT_EQ(run.exec(kKindWithoutWork), kStateCancelled);
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(reset);
     EXPECT_EQ(run.dialog->Label1()->text(), QString());

@@ -33,4 +33,17 @@ std::optional<std::string> ScriptedDialogs::saveFile(const FileDialogRequest& re
     return f;
 }
 
+std::optional<FileChoice> ScriptedDialogs::saveFileWithType(const FileDialogRequest& request) {
+    auto path = saveFile(request);
+    if (!path) {
+        return std::nullopt;
+    }
+    int index = 0;
+    if (!filterIndexes.empty()) {
+        index = filterIndexes.front();
+        filterIndexes.pop_front();
+    }
+    return FileChoice{*path, index};
+}
+
 } // namespace qel::test

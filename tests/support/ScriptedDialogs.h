@@ -29,10 +29,14 @@ public:
                    Icon icon) override;
     std::optional<std::string> openFile(const FileDialogRequest& request) override;
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    // Takes the path from `files` and the file type from `filterIndexes`
+    // (0 when none is scripted).
+    std::optional<FileChoice> saveFileWithType(const FileDialogRequest& request) override;
 
     // Scripted answers, taken in order.
     std::deque<Answer> answers;
     std::deque<std::optional<std::string>> files;
+    std::deque<int> filterIndexes;
 
     std::vector<Message> messages;
     std::vector<FileRequest> fileRequests;
