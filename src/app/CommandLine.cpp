@@ -26,6 +26,10 @@ std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& o
         QStringLiteral("dir"));
     parser.addOption(editor);
     parser.addOption(screenshots);
+    parser.addPositionalArgument(QStringLiteral("image"),
+                                 QStringLiteral("A parameter image (.bin, .prm) to open in the "
+                                                "editor; implies --editor."),
+                                 QStringLiteral("[image]"));
 
     const bool parsed = parser.parse(arguments);
     if (!parsed && strict) {
@@ -44,13 +48,14 @@ std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& o
     if (!strict) {
         return std::nullopt;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "Unexpected argument: %s\n%s",
-                     qPrintable(parser.positionalArguments().first()),
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        std::fprintf(stderr, "Unexpected argument: %s\n%s", qPrintable(positional.at(1)),
                      qPrintable(parser.helpText()));
         return 2;
     }
-    out.editor = parser.isSet(editor);
+    out.imageFile = positional.isEmpty() ? QString() : positional.first();
+    out.editor = parser.isSet(editor) || !out.imageFile.isEmpty();
     out.screenshotsDir = parser.value(screenshots);
     return std::nullopt;
 }

@@ -12,6 +12,8 @@ namespace qel {
 struct CommandLine {
     // Show the parameter editor (tool bar, list, status bar and its menus).
     bool editor = false;
+    // A parameter image to open in the editor (implies `editor`).
+    QString imageFile;
     // Photograph the windows into this folder, then close; Config.ini is
     // left untouched. Empty: a normal run.
     QString screenshotsDir;

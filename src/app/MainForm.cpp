@@ -121,17 +121,24 @@ TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* paren
 
     // Editor controls: created with their names and texts, hidden unless the
     // editor is asked for.
-    ui->ToolBar1->addWidget(ui->ToolBar1Panel);
+    ui->ToolBar1Layout->addStretch(1);
+    ui->ToolBar1->addWidget(ui->ToolBar1Panel)->setVisible(true);
     ui->ToolBar1Panel->show();
     ui->ToolBar1->hide();
     ui->ListView1->hide();
     for (int i = 0; i < 4; ++i) {
         auto* panel = new QLabel(ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(kStatusPanelWidths[i]);
+        // The last panel reaches to the bar's right end, as a status bar's
+        // last part does, so the communication type can be read whole.
+        if (i == 3) {
+            panel->setMinimumWidth(kStatusPanelWidths[i]);
+        } else {
+            panel->setFixedWidth(kStatusPanelWidths[i]);
+        }
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        ui->StatusBar1->addWidget(panel);
+        ui->StatusBar1->addWidget(panel, i == 3 ? 1 : 0);
         statusPanels_[i] = panel;
     }
     ui->StatusBar1->hide();

@@ -59,12 +59,26 @@ void grabMenu(QMainWindow& window, QMenu* menu, QMenu* sub, const QDir& dir, con
 
 } // namespace
 
-void armScreenshotHook(const QString& folder, QWidget& mainWindow, QWidget& configDlg,
+void armScreenshotHook(const QString& folder, bool editor, QWidget& mainWindow, QWidget& configDlg,
                        QWidget& versionDlg) {
-    QTimer::singleShot(500, &mainWindow, [&mainWindow, &configDlg, &versionDlg, folder] {
+    QTimer::singleShot(500, &mainWindow, [&mainWindow, &configDlg, &versionDlg, folder, editor] {
         const QDir dir(folder);
         QDir().mkpath(folder);
         settle();
+        if (editor) {
+            save(mainWindow.grab(), dir, QStringLiteral("Editor.png"));
+            if (auto* window = qobject_cast<QMainWindow*>(&mainWindow)) {
+                grabMenu(*window, window->findChild<QMenu*>(QStringLiteral("File1")), nullptr, dir,
+                         QStringLiteral("EditorFileMenu"));
+                grabMenu(*window, window->findChild<QMenu*>(QStringLiteral("Comm1")), nullptr, dir,
+                         QStringLiteral("EditorCommMenu"));
+                grabMenu(*window, window->findChild<QMenu*>(QStringLiteral("Setup1")),
+                         window->findChild<QMenu*>(QStringLiteral("C1")), dir,
+                         QStringLiteral("EditorSetupMenu"));
+            }
+            mainWindow.close();
+            return;
+        }
         save(mainWindow.grab(), dir, QStringLiteral("MainForm.png"));
         if (auto* window = qobject_cast<QMainWindow*>(&mainWindow)) {
             grabMenu(*window, window->findChild<QMenu*>(QStringLiteral("Setup1")),

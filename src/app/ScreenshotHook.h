@@ -9,8 +9,10 @@ class QWidget;
 
 namespace qel {
 
-// Schedules the pictures into `folder` (created when missing).
-void armScreenshotHook(const QString& folder, QWidget& mainWindow, QWidget& configDlg,
+// Schedules the pictures into `folder` (created when missing). With the
+// editor shown, the pictures are of the editor: the window ("Editor.png")
+// and its File, Comm and Setup menus.
+void armScreenshotHook(const QString& folder, bool editor, QWidget& mainWindow, QWidget& configDlg,
                        QWidget& versionDlg);
 
 } // namespace qel

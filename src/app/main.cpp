@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 #include <QFont>
 #include <exception>
@@ -116,10 +117,17 @@ int main(int argc, char** argv) {
         if (options.editor) {
             mainForm->ShowEditor();
         }
+        if (!options.imageFile.isEmpty()) {
+            // Once the window stands, so that any message shows over it.
+            QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file = options.imageFile] {
+                form->Editor->editor().OpenImageFile(QFile::encodeName(file).toStdString());
+            });
+        }
         if (!options.screenshotsDir.isEmpty()) {
             mainForm->Settings->ReadOnly = true;
             configDlg->OwnSettings->ReadOnly = true;
-            qel::armScreenshotHook(options.screenshotsDir, *mainForm, *configDlg, *versionDlg);
+            qel::armScreenshotHook(options.screenshotsDir, options.editor, *mainForm, *configDlg,
+                                   *versionDlg);
         }
 
         mainForm->show();

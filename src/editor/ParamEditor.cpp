@@ -279,9 +279,13 @@ void TParamEditor::FileOpenClick() {
     request.defaultExt = "bin";
     request.initialDir = FileFolder;
     const auto chosen = dialogs_.openFile(request);
-    if (!chosen) {
-        return;
+    if (chosen) {
+        OpenImageFile(*chosen);
     }
+}
+
+void TParamEditor::OpenImageFile(const std::string& path) {
+    const std::string* chosen = &path;
     std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!readWholeFile(*chosen, bytes, &reason)) {

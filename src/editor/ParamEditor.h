@@ -89,6 +89,9 @@ public:
     // Files.
     void FileNew1Execute();
     void FileOpenClick();
+    // Open's work once a file is chosen (the open dialog, or the command
+    // line): decode, recognise the machine type, show.
+    void OpenImageFile(const std::string& path);
     void FileSave1Execute();
     void FileSaveAs1Execute();
 

@@ -264,7 +264,11 @@ TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
     for (int i = 0; i < 4; ++i) {
         auto* panel = child<QLabel>(form, QStringLiteral("StatusPanel%1").arg(i).toLatin1().data());
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->width(), panelWidths[i]);
+        if (i < 3) {
+            EXPECT_EQ(panel->width(), panelWidths[i]);
+        } else {
+            EXPECT_EQ(panel->minimumWidth(), panelWidths[i]); // stretches to the end
+        }
         EXPECT_EQ(panel->parentWidget(), child<QStatusBar>(form, "StatusBar1"));
     }
     const int columnWidths[] = {64, 256, 50, 160, 50, 50};
