@@ -1,0 +1,249 @@
+// The list's rules without a window: the comparison and the sort cycle, the
+// colour rule, the ID search, stored column widths, the file naming rule and
+// the machine-type detection.
+
+#include "editor/EditorRows.h"
+#include "editor/FileNaming.h"
+#include "editor/ParamEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace qel::test {
+namespace {
+
+EditorRow row(std::int32_t tag, const char* id, const char* explanation, std::int32_t size) {
+    EditorRow r;
+    r.Tag = tag;
+    r.Texts.DataId = id;
+    r.Texts.Description = explanation;
+    r.Texts.Size = std::to_string(size);
+    r.SizeValue = size;
+    return r;
+}
+
+std::vector<std::int32_t> tags(const std::vector<EditorRow>& rows) {
+    std::vector<std::int32_t> t;
+    for (const EditorRow& r : rows) {
+        t.push_back(r.Tag);
+    }
+    return t;
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(EditorRows, TextComparisonFoldsLowerCaseOnBytes) {
+    const struct {
+        std::string a, b;
+        int want;
+    } cases[] = {
+        {"abc", "ABC", 0},
+        {"abc", "ABD", -1},
+        {"Speed", "speed", 0},
+        {"ab", "abc", -1},
+        {"", "", 0},
+        {"[", "a", 1},   // '[' 0x5B after 'A' 0x41: the fold is to upper case
+        {"_", "a", 1},   // 0x5F after 'A'
+        // Second bytes of double-byte characters fold too: 0x82 0x61 = 0x82 0x41.
+        {"\x82\x61", "\x82\x41", 0},
+        {"\x88\x9f", "\x82\xa0", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(sign(CompareListText(c.a, c.b)), c.want);
+        EXPECT_EQ(sign(CompareListText(c.b, c.a)), -c.want);
+    }
+}
+
+TEST(EditorRows, ComparisonTableOfSortStatesAndColumns) {
+    const EditorRow nine = row(0, "0010", "abc", 9);
+    const EditorRow ten = row(1, "0002", "ABD", 10);
+    const struct {
+        std::int32_t state, column;
+        int want; // sign of compare(nine, ten)
+    } cases[] = {
+        {kSortImageOrder, kColumnDataId, -1},   {kSortImageOrder, kColumnSize, -1},
+        {kSortAscending, kColumnDataId, 1},     {kSortDescending, kColumnDataId, -1},
+        {kSortAscending, kColumnExplanation, -1}, {kSortDescending, kColumnExplanation, 1},
+        {kSortAscending, kColumnSize, -1},      // numeric: 9 before 10
+        {kSortDescending, kColumnSize, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + "/" + std::to_string(c.column));
+        EXPECT_EQ(sign(ListView1Compare(nine, ten, c.state, c.column)), c.want);
+    }
+    EXPECT_EQ(ListView1Compare(row(0, "0001", "abc", 1), row(1, "0002", "ABC", 1), kSortAscending,
+                               kColumnExplanation),
+              0);
+}
+
+TEST(EditorRows, SortIsStableAndImageOrderComesBack) {
+    std::vector<EditorRow> rows = {row(0, "0003", "b", 2), row(1, "0001", "A", 10),
+                                   row(2, "0002", "a", 9), row(3, "0001", "B", 2)};
+    SortRows(rows, kSortAscending, kColumnExplanation);
+    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{1, 2, 0, 3})); // A = a keep image order
+    SortRows(rows, kSortAscending, kColumnSize);
+    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{0, 3, 2, 1})); // equal sizes keep order
+    SortRows(rows, kSortDescending, kColumnDataId);
+    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{0, 2, 3, 1})); // the two 0001 as they were
+    SortRows(rows, kSortImageOrder, kColumnDataId);
+    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
+TEST(EditorRows, ColumnClickCycle) {
+    struct Step {
+        int column;
+        bool hasImage;
+        bool changes;
+        std::int32_t state, sortColumn;
+    };
+    // From image order on the ID column: three clicks on Size, one on
+    // Explanation in between, clicks on Data/Min/Max and before any image.
+    const Step steps[] = {
+        {kColumnSize, false, false, kSortImageOrder, kColumnDataId},
+        {kColumnSize, true, true, kSortAscending, kColumnSize},
+        {kColumnSize, true, true, kSortDescending, kColumnSize},
+        {kColumnExplanation, true, true, kSortAscending, kColumnExplanation},
+        {kColumnSize, true, true, kSortAscending, kColumnSize},
+        {kColumnSize, true, true, kSortDescending, kColumnSize},
+        {kColumnSize, true, true, kSortImageOrder, kColumnSize},
+        {kColumnSize, true, true, kSortAscending, kColumnSize},
+        {3, true, false, kSortAscending, kColumnSize},
+        {4, true, false, kSortAscending, kColumnSize},
+        {5, true, false, kSortAscending, kColumnSize},
+    };
+    std::int32_t state = kSortImageOrder;
+    std::int32_t column = kColumnDataId;
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++n);
+        EXPECT_EQ(ListColumnClick(state, column, s.column, s.hasImage), s.changes);
+        EXPECT_EQ(state, s.state);
+        EXPECT_EQ(column, s.sortColumn);
+    }
+}
+
+TEST(EditorRows, StatusTextsInBothLanguages) {
+    EXPECT_EQ(SortStatusText("Japanese", kSortAscending, kColumnSize), "サイズ： 昇順");
+    EXPECT_EQ(SortStatusText("Japanese", kSortDescending, kColumnDataId), "データID： 降順");
+    EXPECT_EQ(SortStatusText("Japanese", kSortImageOrder, kColumnSize), "データレコード： 取得順");
+    EXPECT_EQ(SortStatusText("English", kSortAscending, kColumnExplanation),
+              "Explanation： Ascending order");
+    EXPECT_EQ(SortStatusText("English", kSortImageOrder, 0), "Data record ： Receive order");
+    EXPECT_EQ(DataSizeText("Japanese", 512, 16372), "データサイズ： 512 / 16372 bytes");
+    EXPECT_EQ(DataSizeText("English", 717, 16372), "Data size： 717 / 16372 bytes");
+    EXPECT_EQ(FirmVersionText("English", "V1.02"), "Firm version： V1.02");
+}
+
+TEST(EditorRows, ColourRuleIsStrictAndUnsigned) {
+    const TFormat range0to100{0x1A, 2, "Speed", true, 0, 100};
+    const TFormat minus1to10{0x1A, 1, "Offset", true, -1, 10};
+    const TFormat noRange{0x1A, 2, "Speed", false, 0, 0};
+    const struct {
+        const char* name;
+        TParamRecord record;
+        const TFormat* def;
+        RowColour want;
+    } cases[] = {
+        {"300 above 100", {0x1A, {0x01, 0x2C}}, &range0to100, RowColour::OutOfRange},
+        {"50 inside", {0x1A, {0x00, 0x32}}, &range0to100, RowColour::InRange},
+        {"100 equals the maximum", {0x1A, {0x00, 0x64}}, &range0to100, RowColour::OutOfRange},
+        {"0 equals the minimum", {0x1A, {0x00, 0x00}}, &range0to100, RowColour::OutOfRange},
+        {"no range", {0x1A, {0x00, 0x32}}, &noRange, RowColour::Default},
+        {"no definition", {0x1A, {0x00, 0x32}}, nullptr, RowColour::Default},
+        {"empty record", {0x1A, {}}, &range0to100, RowColour::Default},
+        {"-1..10 reads FF..0A", {0x1A, {0x05}}, &minus1to10, RowColour::OutOfRange},
+        {"12 bytes cannot be read", {0x1A, std::vector<std::uint8_t>(12, 0)}, &range0to100,
+         RowColour::Default},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ColorRow(MakeRowTexts(c.record, c.def)), c.want);
+    }
+}
+
+TEST(EditorRows, IdSearchFindsTheUpperRowOfTheDisplayedOrder) {
+    std::vector<EditorRow> rows = {row(0, "0002", "", 1), row(1, "001A", "first", 1),
+                                   row(2, "001A", "second", 1)};
+    bool valid = false;
+    EXPECT_EQ(FindRowById(rows, "1A", valid), 1u);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(FindRowById(rows, "001a", valid), 1u);
+    EXPECT_EQ(FindRowById(rows, " 2", valid), 0u); // the filter lets blanks through
+    EXPECT_EQ(FindRowById(rows, "FFFF", valid), rows.size());
+    EXPECT_TRUE(valid);
+    std::swap(rows[1], rows[2]);
+    EXPECT_EQ(rows[FindRowById(rows, "1A", valid)].Texts.Description, "second");
+    EXPECT_EQ(FindRowById(rows, "   ", valid), rows.size());
+    EXPECT_FALSE(valid);
+}
+
+TEST(EditorRows, StoredColumnWidthsFallBackToTheDesign) {
+    const std::array<int, 6> design = {64, 256, 50, 160, 50, 50};
+    const std::pair<const char*, std::array<int, 6>> cases[] = {
+        {"", design},
+        {"70,200,40,100,30,30", {70, 200, 40, 100, 30, 30}},
+        {"70, 200 ,40,100,30,30", {70, 200, 40, 100, 30, 30}},
+        {"70,200,40,100,30", design},        // five entries
+        {"70,200,40,100,30,30,9", design},   // seven
+        {"70,x,40,100,30,30", design},       // not a number
+        {"70,-1,40,100,30,30", design},      // negative
+        {"70,,40,100,30,30", design},
+    };
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseColumnWidths(text), want);
+    }
+    EXPECT_EQ(JoinColumnWidths(design), "64,256,50,160,50,50");
+}
+
+TEST(FileNaming, PrefixIsCutByTheFirstTypeInListOrder) {
+    const std::vector<std::string> types = ComboOrder({"TYPEB", "TYPEA", "AB", "ABC", "abd"});
+    EXPECT_EQ(types, (std::vector<std::string>{"AB", "ABC", "abd", "TYPEA", "TYPEB"}));
+    EXPECT_EQ(CutTypePrefix("TYPEB_0612.bin", types), "_0612.bin");
+    EXPECT_EQ(CutTypePrefix("backup.bin", types), "backup.bin");
+    EXPECT_EQ(CutTypePrefix("ABC_1.bin", types), "C_1.bin"); // AB comes first
+    EXPECT_EQ(CutTypePrefix("x_TYPEA.bin", types), "x_TYPEA.bin");
+}
+
+TEST(FileNaming, DetectionAppliesEveryMatchFromLastToFirst) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::map<std::string, SwitchOutcome> outcomes; // default: switched
+        std::vector<std::string> tried;
+        bool completes;
+    };
+    const std::vector<std::string> types = {"AB", "ABC", "TYPEA", "TYPEB"};
+    const Case cases[] = {
+        {"one type", "TYPEB_0612.bin", {}, {"TYPEB"}, true},
+        {"no type", "backup.bin", {}, {}, true},
+        {"AB and ABC: ABC first, AB last", "ABC_1.bin", {}, {"ABC", "AB"}, true},
+        {"anywhere in the name", "x_TYPEA.bin", {}, {"TYPEA"}, true},
+        {"a type without a .cfg ends it",
+         "ABC_1.bin",
+         {{"ABC", SwitchOutcome::NoDefinitionFile}},
+         {"ABC"},
+         false},
+        {"a broken .cfg is skipped",
+         "ABC_1.bin",
+         {{"ABC", SwitchOutcome::LoadFailed}},
+         {"ABC", "AB"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> tried;
+        const bool done = DetectMachineType(c.file, types, [&](const std::string& type) {
+            tried.push_back(type);
+            const auto it = c.outcomes.find(type);
+            return it == c.outcomes.end() ? SwitchOutcome::Switched : it->second;
+        });
+        EXPECT_EQ(done, c.completes);
+        EXPECT_EQ(tried, c.tried);
+    }
+}
+
+} // namespace
+} // namespace qel::test

@@ -1,0 +1,484 @@
+// The editor's commands without a window: a fake view records what the
+// window would show, scripted dialogs answer the questions and a fake host
+// stands in for the progress dialog.
+
+#include "editor/ParamEditor.h"
+
+#include "../params/ParamTestSupport.h"
+#include "net/TransferCodes.h"
+#include "params/QelFormatData.h"
+#include "params/QelParamData.h"
+#include "settings/QelIniFile.h"
+#include "support/ScriptedDialogs.h"
+#include "text/Cp932.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace qel::test {
+namespace {
+
+class FakeView : public EditorView {
+public:
+    void RowsReset() override { ++resets; }
+    void SetStatusText(int panel, const std::string& utf8) override { status[panel] = utf8; }
+    void SetTitle(const std::string& utf8) override { title = utf8; }
+    void SetImageCommandsEnabled(bool on) override { enabled = on; }
+    void SetMachineTypeEntries(const std::vector<std::string>& names) override { entries = names; }
+    void SelectMachineType(int index) override { selected = index; }
+    void FocusList() override { ++focused; }
+    void ShowRow(std::size_t row) override { shown = row; }
+    void ShowCommType(std::int32_t type) override { commType = type; }
+
+    int resets = 0;
+    std::map<int, std::string> status;
+    std::string title;
+    bool enabled = true;
+    std::vector<std::string> entries;
+    int selected = -2;
+    int focused = 0;
+    std::optional<std::size_t> shown;
+    std::int32_t commType = -1;
+};
+
+class FakeHost : public LanHost {
+public:
+    void ClearTransferData() override { ++clears; }
+    void FlushArpCache() override { ++flushes; }
+    std::int32_t RunTransfer(const std::string& title, std::int32_t mode) override {
+        titles.push_back(title);
+        modes.push_back(mode);
+        return transfer ? transfer(mode) : kStateCancelled;
+    }
+    std::function<std::int32_t(std::int32_t)> transfer;
+    std::vector<std::string> titles;
+    std::vector<std::int32_t> modes;
+    int clears = 0;
+    int flushes = 0;
+};
+
+const char* const kConfig = "[InitInfo]\r\nFileName=TYPEA\r\nPRFileName=params.prm\r\n"
+                            "PSFileName=upload.prm\r\n"
+                            "[TYPEB]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n"
+                            "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n";
+
+// An editor over a program folder with the machine types TYPEA (default)
+// and TYPEB, both reading the same images.
+struct EditorRig {
+    explicit EditorRig(const std::string& config = kConfig) {
+        writeFile(dir.file("Config.ini"), config);
+        writeFile(dir.file("TYPEA.cfg"), "config:TYPEA\r\n0x10,,2,Speed,0,100\r\n0x20,,1,alpha\r\n");
+        writeFile(dir.file("TYPEB.cfg"), "config:TYPEB\r\n0x10,,2,Speed B,0,1000\r\n");
+        settings = std::make_unique<TQELIniFile>(dir.file("Config.ini"));
+        editor = std::make_unique<TParamEditor>(
+            *settings, formats, data, dialogs, view, host,
+            EditorTransferData{buffer, remoteName, dateTimeMode}, dir.path().string());
+        widths = editor->StartDefinitions();
+        data = std::make_unique<TQELParamData>(*settings, dialogs);
+        editor->StartStatus();
+    }
+
+    // An image of the test machine type with these records.
+    static Bytes image(const std::vector<TParamRecord>& records, std::size_t size = 1024) {
+        Bytes b = imageHead("QEL1", "AB", "SYSNAME", 5);
+        for (const TParamRecord& r : records) {
+            append(b, recordBytes(r.DataId, r.Data));
+        }
+        b.resize(size, 0xFF);
+        return b;
+    }
+    std::string put(const std::string& name, const Bytes& bytes) const {
+        const std::string path = dir.file(name);
+        writeFile(path, asString(bytes));
+        return path;
+    }
+    void open(const std::string& path) {
+        dialogs.files.push_back(path);
+        editor->FileOpenClick();
+    }
+    std::vector<std::string> rowIds() const {
+        std::vector<std::string> ids;
+        for (const EditorRow& r : editor->Rows) {
+            ids.push_back(r.Texts.DataId);
+        }
+        return ids;
+    }
+
+    TempDir dir;
+    std::unique_ptr<TQELIniFile> settings;
+    std::unique_ptr<TQELFormatData> formats;
+    std::unique_ptr<TQELParamData> data;
+    ScriptedDialogs dialogs;
+    FakeView view;
+    FakeHost host;
+    std::vector<std::uint8_t> buffer;
+    std::string remoteName;
+    std::uint8_t dateTimeMode = 1;
+    std::unique_ptr<TParamEditor> editor;
+    std::array<int, kColumnCount> widths{};
+};
+
+const std::string kNewTail = std::string(kNewFileTail);
+
+TEST(ParamEditor, StartUpLoadsTheDefaultTypeAndDisablesTheImageCommands) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\n[Window]\r\nSortState=7\r\nColumnToSort=9\r\n"
+                  "ColSize=1,2,3\r\n[TYPEB]\r\nOSLanguageMagic=Q\r\nInitialMark=M\r\n"
+                  "SystemName=S\r\n[TYPEA]\r\nOSLanguageMagic=Q\r\nInitialMark=M\r\nSystemName=S\r\n");
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+    ASSERT_NE(rig.formats, nullptr);
+    EXPECT_EQ(rig.formats->ModelName, "TYPEA");
+    EXPECT_EQ(rig.view.entries, (std::vector<std::string>{"TYPEA", "TYPEB"}));
+    EXPECT_EQ(rig.view.selected, 0);
+    // Values out of range fall back to the defaults.
+    EXPECT_EQ(rig.editor->SortState, kSortImageOrder);
+    EXPECT_EQ(rig.editor->ColumnToSort, kColumnDataId);
+    EXPECT_EQ(rig.widths, TParamEditor::kDesignColumnWidths);
+    EXPECT_EQ(rig.view.status[0], "データサイズ： ");
+    EXPECT_EQ(rig.view.status[1], "ファームバージョン： ");
+    EXPECT_EQ(rig.view.status[2], "");
+    EXPECT_EQ(rig.view.status[3], "通信設定： シリアル");
+    EXPECT_FALSE(rig.view.enabled);
+    EXPECT_TRUE(rig.editor->FileTail.empty());
+
+    rig.editor->StoreState({70, 200, 40, 100, 30, 30});
+    EXPECT_EQ(rig.settings->ColSize, "70,200,40,100,30,30");
+    EXPECT_EQ(rig.settings->SortState, kSortImageOrder);
+}
+
+TEST(ParamEditor, NewShowsAnEmptyImageAndAsksOnlyWhenOneExists) {
+    EditorRig rig;
+    rig.editor->FileNew1Execute();
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+    EXPECT_TRUE(rig.editor->Rows.empty());
+    EXPECT_EQ(rig.view.status[0], "データサイズ： 512 / 16372 bytes");
+    EXPECT_TRUE(rig.view.enabled);
+    EXPECT_EQ(rig.editor->FileTail, kNewTail);
+    EXPECT_FALSE(rig.editor->HasFileName);
+    EXPECT_EQ(rig.view.title, "QEL - TYPEA_新規.bin");
+
+    // After an Open, New asks; Cancel keeps the list and the title.
+    const std::string path = rig.put("TYPEA_0612.bin", EditorRig::image({{0x10, {0, 50}}}));
+    rig.open(path);
+    ASSERT_EQ(rig.editor->Rows.size(), 1u);
+    const std::string title = rig.view.title;
+    rig.dialogs.answers.push_back(Answer::Cancel);
+    rig.editor->FileNew1Execute();
+    ASSERT_EQ(rig.dialogs.messages.size(), 2u); // the open question, then this one
+    EXPECT_EQ(rig.dialogs.messages.back().text,
+              "現在リスト上に機械パラメータがある場合、消去されます。\n新規作成してもよろしいですか？");
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "新規作成");
+    EXPECT_EQ(rig.editor->Rows.size(), 1u);
+    EXPECT_EQ(rig.view.title, title);
+}
+
+TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
+    struct Case {
+        const char* file;
+        const char* type;
+        const char* tail;
+        const char* titleName;
+    };
+    const Case cases[] = {
+        {"TYPEB_0612.bin", "TYPEB", "_0612.bin", "TYPEB_0612.bin"},
+        {"backup.bin", "TYPEA", "backup.bin", "TYPEAbackup.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EditorRig rig;
+        const std::string path = rig.put(c.file, EditorRig::image({{0x10, {0x01, 0x2C}}}));
+        rig.open(path);
+        EXPECT_EQ(rig.settings->CurrentType, c.type);
+        EXPECT_EQ(rig.editor->ComboText(), c.type);
+        EXPECT_EQ(rig.editor->FileTail, c.tail);
+        EXPECT_TRUE(rig.editor->HasFileName);
+        EXPECT_EQ(rig.view.title, "QEL - " + rig.dir.path().string() + "/" + c.titleName);
+        EXPECT_TRUE(rig.view.enabled);
+        ASSERT_EQ(rig.editor->Rows.size(), 1u);
+        EXPECT_EQ(rig.editor->Rows[0].Texts.Description,
+                  std::string(c.type) == "TYPEB" ? "Speed B" : "Speed");
+        // The open dialog offers binary files and starts nowhere in particular.
+        ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
+        EXPECT_EQ(rig.dialogs.fileRequests[0].request.filter,
+                  "バイナリファイル(*.bin)|*.bin|すべてのファイル(*.*)|*.*");
+        EXPECT_EQ(rig.dialogs.fileRequests[0].request.defaultExt, "bin");
+
+        // Save writes the composed name in the file's folder, without a dialog.
+        rig.editor->FileSave1Execute();
+        EXPECT_EQ(rig.dialogs.fileRequests.size(), 1u);
+        EXPECT_EQ(asBytes(readFile(rig.dir.file(c.titleName))),
+                  EditorRig::image({{0x10, {0x01, 0x2C}}}));
+    }
+}
+
+TEST(ParamEditor, FailedOpenChangesNothing) {
+    EditorRig rig;
+    const std::string good = rig.put("TYPEA_1.bin", EditorRig::image({{0x10, {0, 50}}}));
+    rig.open(good);
+    const std::string title = rig.view.title;
+    const Bytes before = rig.data->Image;
+
+    // A broken image: the parse reports it, and list, image, title and type stay.
+    Bytes broken = EditorRig::image({{0x10, {0, 1}}});
+    broken[0] = 'X';
+    rig.open(rig.put("TYPEB_broken.bin", broken));
+    EXPECT_EQ(rig.dialogs.messages.back().text, "OS言語マジックが一致しませんでした。");
+    EXPECT_EQ(rig.view.title, title);
+    EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.data->Image, before);
+    EXPECT_EQ(rig.editor->FileTail, "_1.bin");
+
+    // A type without a definition file ends the open before the image is
+    // taken: the list and the image in memory stay those of the first file.
+    std::filesystem::remove(rig.dir.file("TYPEB.cfg"));
+    rig.open(rig.put("TYPEB_2.bin", EditorRig::image({{0x20, {7}}})));
+    EXPECT_EQ(rig.dialogs.messages.back().text, "指定された機種の機種データファイルが開けません。");
+    EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.view.selected, 0);
+    EXPECT_EQ(rig.data->Records, (TParams{{0x10, {0, 50}}}));
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010"}));
+    EXPECT_EQ(rig.view.title, title);
+
+    // A file that cannot be read names the file.
+    rig.open(rig.dir.file("missing.bin"));
+    EXPECT_NE(rig.dialogs.messages.back().text.find("missing.bin"), std::string::npos);
+}
+
+TEST(ParamEditor, SaveAsChoosesTheFormatByTheFileType) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_0612.bin",
+                     EditorRig::image({{0x10, {0x01, 0x2C}}, {0x20, {5}}, {0x05, {0x41, 0x42, 0}}})));
+    const std::string title = rig.view.title;
+    rig.editor->ListView1ColumnClick(kColumnDataId); // ascending ID: 0005, 0010, 0020
+
+    const std::string csv = rig.dir.file("list.csv");
+    rig.dialogs.files.push_back(csv);
+    rig.dialogs.filterIndexes.push_back(1);
+    rig.editor->FileSaveAs1Execute();
+    const FileDialogRequest& req = rig.dialogs.fileRequests.back().request;
+    EXPECT_EQ(req.filter, "バイナリファイル(*.bin)|*.bin|csvファイル(*.csv)|*.csv");
+    EXPECT_TRUE(req.confirmOverwrite);
+    EXPECT_EQ(req.fileName, rig.dir.file("TYPEA_0612.bin"));
+    EXPECT_EQ(readFile(csv), text::cp932FromUtf8Lossy("バージョン,\r\n機種名,TYPEA\r\n"
+                                                      "データID,データサイズ,データ内容,データ値,コメント\r\n"
+                                                      "5,3,0x414200,AB,\r\n"
+                                                      "16,2,0x012C,300,Speed\r\n"
+                                                      "32,1,0x05,5,alpha\r\n"));
+    // A CSV leaves the file state alone.
+    EXPECT_EQ(rig.view.title, title);
+    EXPECT_EQ(rig.editor->FileTail, "_0612.bin");
+
+    // The binary type names the editor's file anew, even under a .csv name.
+    const std::string bin = rig.dir.file("TYPEB_copy.csv");
+    rig.dialogs.files.push_back(bin);
+    rig.dialogs.filterIndexes.push_back(0);
+    rig.editor->FileSaveAs1Execute();
+    EXPECT_EQ(asBytes(readFile(bin)).size(), 1024u);
+    EXPECT_EQ(rig.editor->FileTail, "_copy.csv");
+    EXPECT_EQ(rig.view.title, "QEL - " + rig.dir.path().string() + "/TYPEA_copy.csv");
+}
+
+TEST(ParamEditor, SaveAfterNewAsksForANameAndAFailedSaveKeepsTheOldFile) {
+    EditorRig rig;
+    rig.editor->FileNew1Execute();
+    rig.editor->FileSave1Execute(); // cancelled dialog
+    ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(rig.dialogs.fileRequests[0].request.fileName, "TYPEA_新規.bin");
+    EXPECT_FALSE(rig.editor->HasFileName);
+
+    // A folder that does not exist: the save is reported and nothing changes.
+    const std::string target = rig.dir.file("nowhere/TYPEA_x.bin");
+    rig.dialogs.files.push_back(target);
+    rig.editor->FileSave1Execute();
+    EXPECT_EQ(rig.dialogs.messages.back().icon, Icon::Error);
+    EXPECT_NE(rig.dialogs.messages.back().text.find(target), std::string::npos);
+    EXPECT_FALSE(rig.editor->HasFileName);
+    EXPECT_EQ(rig.editor->FileTail, kNewTail);
+}
+
+TEST(ParamEditor, EraseRemovesTheFirstRecordWithTheTickedId) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_e.bin",
+                     EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}})));
+    // Nothing ticked: asked, then told, nothing changes.
+    rig.editor->EraseButtonClick();
+    EXPECT_EQ(rig.dialogs.messages.back().text, "チェックされたデータレコードが見つかりませんでした");
+    EXPECT_EQ(rig.data->Records.size(), 3u);
+
+    // Ticking the second of the two 0010 rows removes the first 0010 record.
+    rig.editor->Rows[2].Checked = true;
+    rig.editor->EraseButtonClick();
+    EXPECT_EQ(rig.dialogs.messages.back().text, "データレコードの削除が完了しました");
+    EXPECT_EQ(rig.data->Records, (TParams{{0x20, {2}}, {0x10, {0, 3}}}));
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020", "0010"}));
+    EXPECT_TRUE(rig.view.enabled);
+
+    // Cancel at the question keeps the records.
+    rig.editor->Rows[0].Checked = true;
+    rig.dialogs.answers.push_back(Answer::Cancel);
+    rig.editor->EraseButtonClick();
+    EXPECT_EQ(rig.data->Records.size(), 2u);
+}
+
+TEST(ParamEditor, SearchSelectsOrReports) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_s.bin", EditorRig::image({{0x10, {0, 1}}, {0x1A, {2}}, {0x1A, {3}}})));
+    rig.editor->IdSearchButtonClick("1a");
+    EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(1));
+    rig.editor->ListView1ColumnClick(kColumnSize);
+    rig.editor->ListView1ColumnClick(kColumnSize); // descending: 0010 (2 bytes) first
+    rig.editor->IdSearchButtonClick("1A");
+    EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(1));
+    const std::size_t messages = rig.dialogs.messages.size();
+    rig.editor->IdSearchButtonClick("");
+    EXPECT_EQ(rig.dialogs.messages.size(), messages);
+    rig.editor->IdSearchButtonClick("FFFF");
+    EXPECT_EQ(rig.dialogs.messages.back().text, "IDは見つかりませんでした。");
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "ID検索");
+}
+
+TEST(ParamEditor, ColumnClicksSortTheRowsAndKeepTheirTicks) {
+    EditorRig rig;
+    rig.editor->ListView1ColumnClick(kColumnSize); // before any image: ignored
+    EXPECT_EQ(rig.editor->SortState, kSortImageOrder);
+    rig.open(rig.put("TYPEA_c.bin", EditorRig::image({{0x30, Bytes(10, 0)}, {0x10, Bytes(9, 0)},
+                                                      {0x20, {1}}})));
+    rig.editor->Rows[0].Checked = true; // 0030
+    rig.editor->ListView1ColumnClick(kColumnSize);
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020", "0010", "0030"}));
+    EXPECT_EQ(rig.view.status[2], "サイズ： 昇順");
+    EXPECT_TRUE(rig.editor->Rows[2].Checked);
+    rig.editor->ListView1ColumnClick(kColumnSize);
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0030", "0010", "0020"}));
+    rig.editor->ListView1ColumnClick(kColumnSize);
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0030", "0010", "0020"}));
+    EXPECT_EQ(rig.view.status[2], "データレコード： 取得順");
+    rig.editor->ListView1ColumnClick(3); // Data: ignored
+    EXPECT_EQ(rig.editor->SortState, kSortImageOrder);
+}
+
+TEST(ParamEditor, MachineTypeSwitch) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_t.bin", EditorRig::image({{0x10, {0, 50}}})));
+    // Cancel: the box returns to the current type.
+    rig.dialogs.answers.push_back(Answer::Cancel);
+    rig.editor->ComboBox1Change(1);
+    EXPECT_EQ(rig.dialogs.messages.back().text, "機種データファイルを変更しますか？");
+    EXPECT_EQ(rig.view.selected, 0);
+    EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
+
+    // OK: the new definitions describe the rows; image and title stay.
+    const std::string title = rig.view.title;
+    rig.editor->ComboBox1Change(1);
+    EXPECT_EQ(rig.settings->CurrentType, "TYPEB");
+    EXPECT_EQ(rig.editor->Rows[0].Texts.Description, "Speed B");
+    EXPECT_EQ(rig.editor->Rows[0].Texts.Maximum, "03E8");
+    EXPECT_EQ(rig.view.title, title);
+    EXPECT_GT(rig.view.focused, 0);
+
+    // A broken definition file: reported by the loader, nothing changes.
+    writeFile(rig.dir.file("TYPEA.cfg"), "not a definition file\r\n");
+    rig.editor->ComboBox1Change(0);
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "ファイルオープンエラー");
+    EXPECT_EQ(rig.settings->CurrentType, "TYPEB");
+    EXPECT_EQ(rig.view.selected, 1);
+    EXPECT_EQ(rig.editor->Rows[0].Texts.Description, "Speed B");
+}
+
+TEST(ParamEditor, ReceiveTakesTheImageAsNew) {
+    EditorRig rig;
+    const Bytes printer = EditorRig::image({{0x10, {0, 50}}, {0x20, {9}}}, 800);
+    rig.host.transfer = [&](std::int32_t) {
+        EXPECT_EQ(rig.remoteName, "params.prm");
+        EXPECT_EQ(rig.dateTimeMode, 0);
+        rig.buffer = printer;
+        return kStateCompleted;
+    };
+    rig.editor->ParamRecvClick();
+    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorRead}));
+    EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"パラメータの読み込み"}));
+    EXPECT_EQ(rig.host.flushes, 1);
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
+    EXPECT_EQ(rig.data->ImageSize, 800);
+    EXPECT_EQ(rig.editor->FileTail, kNewTail);
+    EXPECT_FALSE(rig.editor->HasFileName);
+    EXPECT_EQ(rig.view.title, "QEL - TYPEA_新規.bin");
+    EXPECT_TRUE(rig.view.enabled);
+    EXPECT_EQ(rig.dialogs.messages.back().text, "データ取得が終了しました。");
+
+    // Cancelled, or an image that does not decode: silent, nothing changes.
+    rig.host.transfer = [](std::int32_t) { return kStateCancelled; };
+    const std::size_t messages = rig.dialogs.messages.size();
+    rig.editor->ParamRecvClick();
+    EXPECT_EQ(rig.dialogs.messages.size(), messages + 1); // the question only
+    Bytes broken = printer;
+    broken[0] = 'X';
+    rig.host.transfer = [&](std::int32_t) {
+        rig.buffer = broken;
+        return kStateCompleted;
+    };
+    rig.editor->ParamRecvClick();
+    EXPECT_EQ(rig.dialogs.messages.back().text, "OS言語マジックが一致しませんでした。");
+    EXPECT_EQ(rig.data->Image, printer);
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
+
+    // Cancel at the question: no transfer.
+    rig.dialogs.answers.push_back(Answer::Cancel);
+    rig.editor->ParamUpLoad1Execute();
+    EXPECT_EQ(rig.host.modes.size(), 3u);
+}
+
+TEST(ParamEditor, SendWritesTheBuiltImage) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPSFileName=up.prm\r\n"
+                  "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}})));
+    rig.editor->Rows[1].Checked = true;
+    rig.editor->EraseButtonClick();
+    Bytes sent;
+    rig.host.transfer = [&](std::int32_t) {
+        EXPECT_EQ(rig.remoteName, "up.prm");
+        sent = rig.buffer;
+        return kStateCompleted;
+    };
+    rig.editor->ParamSendClick();
+    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorWrite}));
+    EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"Writing of a parameter"}));
+    EXPECT_EQ(sent, EditorRig::image({{0x10, {0, 1}}}));
+    EXPECT_EQ(rig.dialogs.messages.back().text, "データ送信が終了しました。");
+
+    // Cancel at the question: nothing is built or sent.
+    rig.dialogs.answers.push_back(Answer::Cancel);
+    rig.editor->ParamSendClick();
+    EXPECT_EQ(rig.host.modes.size(), 1u);
+}
+
+TEST(ParamEditor, CommunicationTypeSwitchRoutesTheEntries) {
+    EditorRig rig;
+    std::vector<LanOperation> lan;
+    rig.editor->RunLanOperation = [&](LanOperation op) { lan.push_back(op); };
+    rig.editor->CommChgButtonClick();
+    EXPECT_EQ(rig.editor->CommType, 1);
+    EXPECT_EQ(rig.view.status[3], "通信設定： ＵＤＰ");
+    EXPECT_EQ(rig.view.commType, 1);
+    rig.editor->ParamRecvClick();
+    rig.editor->ParamSendClick();
+    EXPECT_EQ(lan, (std::vector<LanOperation>{LanOperation::ParameterReceive,
+                                              LanOperation::ParameterSend}));
+    EXPECT_TRUE(rig.host.modes.empty());
+    rig.editor->CommChgButtonClick();
+    EXPECT_EQ(rig.editor->CommType, 0);
+    EXPECT_EQ(rig.view.status[3], "通信設定： シリアル");
+}
+
+TEST(ParamEditor, PrinterNameZeroStopsBeforeAnyTransfer) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nPRFileName=0\r\n"
+                  "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    rig.editor->ParamUpLoad1Execute();
+    EXPECT_TRUE(rig.host.modes.empty());
+    EXPECT_EQ(rig.host.flushes, 0);
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "ファイル名確認");
+}
+
+} // namespace
+} // namespace qel::test
