@@ -2,6 +2,7 @@
 // server (tftpd-hpa) on loopback, with the options dialog's port box set to
 // the server's port. Message boxes and file dialogs are answered by script.
 
+#include "../params/ParamTestSupport.h"
 #include "app/MainForm.h"
 #include "app/MainTransferContext.h"
 #include "ops/CommDlg.h"
@@ -10,7 +11,9 @@
 #include "support/TempDir.h"
 #include "support/TftpdHpa.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QTableView>
 #include <QPushButton>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -184,6 +187,44 @@ TEST_F(LanEndToEnd, FailedReceiveOffersNoSave) {
     // The server's error reached the user as a communication error.
     ASSERT_GE(dialogs.messages.size(), 2U);
     EXPECT_EQ(dialogs.messages[1].caption, "通信エラー");
+}
+
+// The editor's own receive and send, through the same progress dialog and
+// exchange: the printer's image shows in the list, and what is sent back is
+// the image the editor builds.
+TEST_F(LanEndToEnd, EditorReceivesAndSendsTheImage) {
+    test::Bytes image = test::imageHead("M", "I", "S", 5);
+    test::append(image, test::recordBytes(0x0010, {0x01, 0x2C}));
+    test::append(image, test::recordBytes(0x0020, {0x07}));
+    image.resize(4096, 0xFF);
+    server->put("*.prm", image);
+    start("PSFileName=upload.prm\r\n");
+    form->ShowEditor();
+    auto* recv = form->findChild<QAction*>(QStringLiteral("ParamRecv"));
+    auto* send = form->findChild<QAction*>(QStringLiteral("ParamSend"));
+    ASSERT_NE(recv, nullptr);
+    ASSERT_NE(send, nullptr);
+
+    recv->trigger();
+    ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
+    auto* list = form->findChild<QTableView*>(QStringLiteral("ListView1"));
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(0, 3).data().toString(), QStringLiteral("012C"));
+    EXPECT_EQ(dialogs.messages.back().text, "データ取得が終了しました。");
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("QEL - T_新規.bin"));
+    EXPECT_TRUE(send->isEnabled());
+
+    // Erase the first record, then send: the printer gets the rebuilt image.
+    list->model()->setData(list->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    form->Editor->editor().EraseButtonClick();
+    send->trigger();
+    ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
+    test::Bytes expected = test::imageHead("M", "I", "S", 5);
+    test::append(expected, test::recordBytes(0x0020, {0x07}));
+    expected.resize(4096, 0xFF);
+    EXPECT_EQ(server->get("upload.prm"), expected);
+    EXPECT_EQ(form->ParamData->Image, expected);
+    EXPECT_EQ(dialogs.messages.back().text, "データ送信が終了しました。");
 }
 
 } // namespace

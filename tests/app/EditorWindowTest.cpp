@@ -1,0 +1,216 @@
+// The parameter editor in the real main window (offscreen): the list over
+// its model, header clicks, the search field, erasing, the machine-type box,
+// and the title and enabled commands after New and Open. Message boxes and
+// file dialogs are answered by script.
+
+#include "AppTestSupport.h"
+
+#include "../params/ParamTestSupport.h"
+#include "app/MainForm.h"
+#include "editor/ParamListModel.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace qel::test {
+namespace {
+
+constexpr const char* kConfig =
+    "[InitInfo]\nFileName=T1\n"
+    "[T1]\nOSLanguageMagic=M\nInitialMark=I\nSystemName=S\n"
+    "[T2]\nOSLanguageMagic=M\nInitialMark=I\nSystemName=S\n";
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(dir.dir().file("T1.cfg"),
+                  cp932("config:T1\r\n0x10,,2,速度,0,100\r\n0x20,,1,abc\r\n0x21,,1,ABD\r\n"));
+        writeFile(dir.dir().file("T2.cfg"), "config:T2\r\n0x10,,2,Speed 2\r\n");
+        form = std::make_unique<TMainForm>(dir.path(), &dialogs);
+        form->ShowEditor();
+        form->show();
+        list = form->findChild<QTableView*>(QStringLiteral("ListView1"));
+        ASSERT_NE(list, nullptr);
+    }
+
+    std::string openImage(const std::string& name, const std::vector<TParamRecord>& records) {
+        Bytes image = imageHead("M", "I", "S", 5);
+        for (const TParamRecord& r : records) {
+            append(image, recordBytes(r.DataId, r.Data));
+        }
+        image.resize(2048, 0xFF);
+        const std::string path = dir.dir().file(name);
+        writeFile(path, asString(image));
+        dialogs.files.push_back(path);
+        action("Open1")->trigger();
+        return path;
+    }
+    QAction* action(const char* name) {
+        auto* a = form->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    QString cell(int row, int column) const {
+        return list->model()->index(row, column).data().toString();
+    }
+    QStringList column0() const {
+        QStringList ids;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            ids << cell(r, 0);
+        }
+        return ids;
+    }
+    void clickHeader(int column) {
+        QHeaderView* header = list->horizontalHeader();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+    QString panel(int i) const {
+        return form->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i))->text();
+    }
+
+    ProgramDir dir{kConfig};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+    QTableView* list = nullptr;
+};
+
+TEST_F(EditorWindow, ShownControlsAndStartState) {
+    for (const char* name : {"ToolBar1", "ListView1", "StatusBar1", "ComboBox1", "SearchEdit"}) {
+        auto* w = form->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+    }
+    for (const char* name : {"NewButton", "OpenButton", "SaveButton", "RecvButton", "SendButton",
+                             "EraseButton", "CommChgButton"}) {
+        EXPECT_NE(form->findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
+    }
+    // Nothing to save, send or erase yet; receiving is always possible.
+    for (const char* name : {"Save1", "SaveAs1", "ParamSend"}) {
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(form->findChild<QToolButton*>(QStringLiteral("EraseButton"))->isEnabled());
+    EXPECT_TRUE(action("ParamRecv")->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("KELMO TRQ"));
+    // The window can now be resized, and the list grows with it.
+    const int before = list->width();
+    form->resize(form->width() + 200, form->height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(list->width(), before + 200);
+}
+
+TEST_F(EditorWindow, NewAndOpenSetTitleRowsColoursAndCommands) {
+    action("New1")->trigger();
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("QEL - T1_新規.bin"));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(panel(0), QString::fromUtf8("データサイズ： 512 / 16372 bytes"));
+    EXPECT_TRUE(action("Save1")->isEnabled());
+    EXPECT_TRUE(action("ParamSend")->isEnabled());
+
+    const std::string path =
+        openImage("T2_0612.bin", {{0x10, {0x00, 0x32}}, {0x10, {0x01, 0x2C}}, {0x30, {7}}});
+    // T2 was recognised in the name, the prefix cut, the definitions of T2 used.
+    EXPECT_EQ(form->windowTitle(),
+              QString::fromUtf8("QEL - ") + QString::fromStdString(dir.dir().path().string()) +
+                  QStringLiteral("/T2_0612.bin"));
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->currentText(),
+              QStringLiteral("T2"));
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Speed 2"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("012C"));
+    EXPECT_EQ(panel(0), QString::fromUtf8("データサイズ： 529 / 2048 bytes"));
+}
+
+TEST_F(EditorWindow, RowsAreColouredByTheirRange) {
+    openImage("T1_c.bin", {{0x10, {0x00, 0x32}}, {0x10, {0x00, 0x64}}, {0x20, {1}}});
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(cell(0, 4), QStringLiteral("0000"));
+    EXPECT_EQ(cell(0, 5), QStringLiteral("0064"));
+    EXPECT_EQ(list->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(),
+              ParamListModel::kInRange);
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(),
+              ParamListModel::kOutOfRange);
+    EXPECT_FALSE(list->model()->index(2, 0).data(Qt::BackgroundRole).isValid());
+}
+
+TEST_F(EditorWindow, HeaderClicksSortAndShowTheirState) {
+    openImage("T1_s.bin", {{0x21, {1}}, {0x10, {0, 1}}, {0x20, {2}}});
+    clickHeader(1); // explanation: abc, ABD, 速度
+    EXPECT_EQ(column0(), (QStringList{"0020", "0021", "0010"}));
+    EXPECT_EQ(panel(2), QString::fromUtf8("説明： 昇順"));
+    clickHeader(1);
+    EXPECT_EQ(column0(), (QStringList{"0010", "0021", "0020"}));
+    EXPECT_EQ(panel(2), QString::fromUtf8("説明： 降順"));
+    clickHeader(1);
+    EXPECT_EQ(column0(), (QStringList{"0021", "0010", "0020"}));
+    EXPECT_EQ(panel(2), QString::fromUtf8("データレコード： 取得順"));
+    clickHeader(3); // data: nothing
+    EXPECT_EQ(panel(2), QString::fromUtf8("データレコード： 取得順"));
+}
+
+TEST_F(EditorWindow, SearchFieldFiltersKeysAndSelectsTheRow) {
+    openImage("T1_f.bin", {{0x10, {0, 1}}, {0x20, {2}}, {0x1A, {3}}});
+    auto* edit = form->findChild<QLineEdit*>(QStringLiteral("SearchEdit"));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("1xz!a"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1A"));
+    QTest::keyClick(edit, Qt::Key_Return); // Enter does not search
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
+    form->findChild<QPushButton*>(QStringLiteral("IdSearchButton"))->click();
+    ASSERT_TRUE(list->selectionModel()->hasSelection());
+    EXPECT_EQ(list->selectionModel()->currentIndex().row(), 2);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(dialogs.messages.empty() ||
+                dialogs.messages.back().text != "IDは見つかりませんでした。");
+}
+
+TEST_F(EditorWindow, EraseTickedRowsThroughTheCheckBoxes) {
+    openImage("T1_e.bin", {{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}});
+    // Tick the second 0010 row by clicking its check box.
+    list->model()->setData(list->model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    form->findChild<QToolButton*>(QStringLiteral("EraseButton"))->click();
+    EXPECT_EQ(column0(), (QStringList{"0020", "0010"}));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("0003")); // the first 0010 went
+    // The refill leaves no ticks.
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(EditorWindow, MachineTypeBoxAsksAndCancelKeepsTheType) {
+    openImage("T1_t.bin", {{0x10, {0, 1}}});
+    auto* combo = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    ASSERT_EQ(combo->count(), 2);
+    dialogs.answers.push_back(Answer::Cancel);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("T1"));
+    EXPECT_EQ(cell(0, 1), QString::fromUtf8("速度"));
+
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("T2"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Speed 2"));
+    EXPECT_EQ(form->Settings->CurrentType, "T2");
+}
+
+TEST_F(EditorWindow, ClosingStoresSortAndColumnWidths) {
+    openImage("T1_w.bin", {{0x10, {0, 1}}});
+    clickHeader(2);
+    list->horizontalHeader()->resizeSection(1, 300);
+    form->close();
+    EXPECT_EQ(form->Settings->SortState, 0);
+    EXPECT_EQ(form->Settings->ColumnToSort, 2);
+    EXPECT_EQ(form->Settings->ColSize, "64,300,50,160,50,50");
+}
+
+} // namespace
+} // namespace qel::test
