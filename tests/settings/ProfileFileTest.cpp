@@ -130,6 +130,9 @@ TEST(ProfileFile, FailedFlushKeepsTheOldFileAndSaysWhy) {
     test::writeFile(path, "[InitInfo]\r\nPort=COM1\r\n");
     ProfileFile p(path);
     p.write("InitInfo", "Port", "COM9");
+    // Neither the folder nor the file may be written (a writable file in a
+    // read-only folder is rewritten in place).
+    ::chmod(path.c_str(), 0444);
     ::chmod(dir.path().c_str(), 0555);
     std::string error;
     EXPECT_FALSE(p.flush(&error));

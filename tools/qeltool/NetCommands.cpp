@@ -222,7 +222,7 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
         addCommon(*get, *args);
         get->add_option("HOST", args->host, "Printer address or host name")->required();
         get->add_option("REMOTE", *remote, "File name on the printer")->required();
-        get->add_option("LOCAL", *local, "File to write (only after a complete transfer)")
+        get->add_option("LOCAL", *local, "File to write (only after a complete transfer; - for standard output)")
             ->required();
         get->callback([args, remote, local, &exitCode] {
             std::vector<std::uint8_t> buffer;
@@ -234,7 +234,7 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
             std::string error;
             const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()),
                                          buffer.size());
-            if (!qel::writeFileAtomically(*local, bytes, &error)) {
+            if (!writeOutputFile(*local, bytes, &error)) {
                 writeErr(*local + ": " + error + "\n");
                 exitCode = kExitFailed;
             }
