@@ -113,6 +113,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -120,6 +121,9 @@ private:
     void FormDestroy();
     void ApplyEnglishCaptions();
     void RestoreGeometry();
+    // Once shown, when the window system tells the frame: the stored frame
+    // size (each part not stored as -1) less the frame becomes the window's.
+    void FitStoredFrameSize();
     void ConfirmLanguage(const char* target, const char* en, const char* ja);
     void RunOperation(LanOperation op);
     void FlushArpCache() override;
@@ -130,6 +134,8 @@ private:
     void StartEditorDefinitions();
 
     [[nodiscard]] QSize designSize() const;
+    QSize storedFrameSize_{-1, -1}; // Width and Height as stored, -1 where not
+    bool frameFitted_ = false;
 
     std::unique_ptr<Ui::TMainForm> ui;
     QString programDir_;
