@@ -103,11 +103,12 @@ const std::string& definitionFile() {
         for (int i = 0; i < 18000; ++i) {
             char line[160];
             if (i % 10 == 0) {
-                std::snprintf(line, sizeof line, "0x%04X,S%d,0,%s %d\r\n", (i * 3) & 0xFFFF,
-                              (i / 10) % 400, desc, i);
+                std::snprintf(line, sizeof line, "0x%04X,S%d,0,%s %d\r\n",
+                              static_cast<unsigned>(i * 3) & 0xFFFFU, (i / 10) % 400, desc, i);
             } else if (i % 2 == 0) {
-                std::snprintf(line, sizeof line, "0x%04X,,%d,%s %d,-%d,%d\r\n", (i * 3) & 0xFFFF,
-                              1 + i % 4, desc, i, i % 50, 100 + i);
+                std::snprintf(line, sizeof line, "0x%04X,,%d,%s %d,-%d,%d\r\n",
+                              static_cast<unsigned>(i * 3) & 0xFFFFU, 1 + i % 4, desc, i, i % 50,
+                              100 + i);
             } else {
                 std::snprintf(line, sizeof line, "%d\t\t%d\t%s %d\r\n", (i * 3) & 0xFFFF, 1 + i % 4,
                               desc, i);

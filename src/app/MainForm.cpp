@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTableView>
@@ -314,14 +315,19 @@ QSize TMainForm::designSize() const {
 }
 
 void TMainForm::RestoreGeometry() {
-    // Config.ini holds the window's rectangle without the window manager's
-    // frame (whose size is known only once the window is shown), the same
-    // rectangle that is stored on close, so a position round-trips exactly.
+    // Config.ini holds the window's normal rectangle with the window
+    // manager's frame. The position is set as the frame's (move() places a
+    // window's frame); the frame's size is known only once the window is
+    // shown, so the stored size is first taken as the window's own and
+    // corrected in FitStoredFrameSize(). Where the platform never tells the
+    // frame, the stored size stays the window's own size.
     // -1 keeps the design value; a non-positive size would leave no usable
     // window and keeps it too.
     const QSize design = designSize();
     const int width = Settings->Width > 0 ? Settings->Width : design.width();
     const int height = Settings->Height > 0 ? Settings->Height : design.height();
+    storedFrameSize_ = QSize(Settings->Width > 0 ? width : -1, Settings->Height > 0 ? height : -1);
+    frameFitted_ = false;
     setFixedSize(width, height);
 
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -330,7 +336,7 @@ void TMainForm::RestoreGeometry() {
     const int centredTop = desk.top() + std::max(0, (desk.height() - height) / 2);
     const int left = Settings->Left != -1 ? Settings->Left : centredLeft;
     const int top = Settings->Top != -1 ? Settings->Top : centredTop;
-    setGeometry(left, top, width, height);
+    move(left, top);
 
     switch (Settings->State) {
     case kStateMinimized:
@@ -344,6 +350,29 @@ void TMainForm::RestoreGeometry() {
     }
 }
 
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitStoredFrameSize();
+}
+
+void TMainForm::FitStoredFrameSize() {
+    if (frameFitted_) {
+        return;
+    }
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0) {
+        return; // no frame known (yet)
+    }
+    frameFitted_ = true;
+    const QPoint at = pos();
+    const int width = storedFrameSize_.width() > 0 ? storedFrameSize_.width() - frame.width()
+                                                   : this->width();
+    const int height = storedFrameSize_.height() > 0 ? storedFrameSize_.height() - frame.height()
+                                                     : this->height();
+    setFixedSize(std::max(1, width), std::max(1, height));
+    move(at);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     QMainWindow::closeEvent(event);
@@ -353,13 +382,20 @@ void TMainForm::FormClose() {
     if (!Settings) {
         return;
     }
-    // The normal (restored) rectangle, also while minimised or maximised.
+    // The normal (restored) rectangle with the frame, also while minimised
+    // or maximised. The frame is what the window system tells now; where it
+    // tells none, the window's own rectangle is stored.
     const Qt::WindowStates state = windowState();
     QRect normal =
         (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? normalGeometry() : geometry();
     if (!normal.isValid()) {
         normal = geometry();
     }
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    normal = normal.marginsAdded(QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                          frame.right() - client.right(),
+                                          frame.bottom() - client.bottom()));
     Settings->Top = normal.top();
     Settings->Left = normal.left();
     Settings->Width = normal.width();

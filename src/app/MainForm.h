@@ -114,6 +114,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -121,6 +122,9 @@ private:
     void FormDestroy();
     void ApplyEnglishCaptions();
     void RestoreGeometry();
+    // Once shown, when the window system tells the frame: the stored frame
+    // size (each part not stored as -1) less the frame becomes the window's.
+    void FitStoredFrameSize();
     void ConfirmLanguage(const char* target, const char* en, const char* ja);
     void RunOperation(LanOperation op);
     void FlushArpCache() override;
@@ -128,6 +132,8 @@ private:
 
     [[nodiscard]] QSize designSize() const;
     void FitListToClientArea();
+    QSize storedFrameSize_{-1, -1}; // Width and Height as stored, -1 where not
+    bool frameFitted_ = false;
 
     std::unique_ptr<Ui::TMainForm> ui;
     QString programDir_;

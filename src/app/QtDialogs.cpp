@@ -20,15 +20,16 @@ QStringList qtNameFilters(const std::string& windowsFilter) {
         if (patterns.isEmpty()) {
             patterns = QStringLiteral("*");
         }
-        QString label = desc;
-        // "Firmware (*.jfl)|*.jfl": the description already shows the patterns.
+        // "Install file(*.jfl)|*.jfl": the description already shows the
+        // patterns and is shown as it is written (Qt reads the patterns from
+        // the last parentheses, with or without a space before them).
         const QString shown = QStringLiteral("(%1)").arg(patterns);
-        if (label.endsWith(shown)) {
-            label.chop(shown.size());
-            label = label.trimmed();
+        const QString spaced = QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (desc.endsWith(shown)) {
+            filters << desc.chopped(shown.size()) + QStringLiteral("(%1)").arg(spaced);
+            continue;
         }
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(label.isEmpty() ? patterns : label, patterns);
+        filters << QStringLiteral("%1 (%2)").arg(desc.isEmpty() ? spaced : desc, spaced);
     }
     return filters;
 }

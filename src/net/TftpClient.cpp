@@ -107,6 +107,7 @@ TftpOutcome TftpClient::run(bool write) {
     receivedBytes_ = 0;
     total_ = 0;
     retries_ = 0;
+    blocksDone_ = 0;
 
     reporter_.ShowProgress(text(kSettingUpJa, kSettingUpEn));
     if (!link_.Open()) {
@@ -204,9 +205,8 @@ TftpClient::State TftpClient::sending() {
     return moreToCome_ ? State::AwaitingData : State::Finished;
 }
 
-std::optional<TftpClient::State> TftpClient::awaitPacket(tftp::Packet& packet,
-                                                         bool skipStaleAcks) {
-    switch (await(packet, skipStaleAcks)) {
+std::optional<TftpClient::State> TftpClient::awaitPacket(tftp::Packet& packet) {
+    switch (await(packet)) {
     case Heard::Nothing:
         return retryOrTimeOut();
     case Heard::Failed:
@@ -224,12 +224,17 @@ std::optional<TftpClient::State> TftpClient::awaitPacket(tftp::Packet& packet,
 
 TftpClient::State TftpClient::awaitingData() {
     tftp::Packet packet;
-    if (const auto next = awaitPacket(packet, false)) {
+    if (const auto next = awaitPacket(packet)) {
         return *next;
+    }
+    if (packet.kind == tftp::Packet::Kind::Data && blocksDone_ > 0 && packet.block == block_) {
+        // The block again: the printer missed our acknowledgement, which goes
+        // again. The printer is answering, so no retry is used up.
+        return State::Sending;
     }
     if (packet.kind != tftp::Packet::Kind::Data ||
         packet.block != static_cast<std::uint16_t>(block_ + 1)) {
-        // A repeated block included: not stored; the last packet goes again.
+        // Not part of this transfer: the last packet goes again.
         return retryOrTimeOut();
     }
     try {
@@ -238,6 +243,7 @@ TftpClient::State TftpClient::awaitingData() {
         return State::Failed;
     }
     block_ = packet.block;
+    ++blocksDone_;
     receivedBytes_ = static_cast<std::int64_t>(packet.payloadLength);
     if (packet.payloadLength < tftp::kBlockSize) {
         moreToCome_ = false;
@@ -256,7 +262,7 @@ TftpClient::State TftpClient::acknowledging() {
 
 TftpClient::State TftpClient::awaitingAck() {
     tftp::Packet packet;
-    if (const auto next = awaitPacket(packet, true)) {
+    if (const auto next = awaitPacket(packet)) {
         return *next;
     }
     if (packet.kind != tftp::Packet::Kind::Ack) {
@@ -269,6 +275,7 @@ TftpClient::State TftpClient::awaitingAck() {
     if (ackedBlock_ != block_) {
         return retryOrTimeOut();
     }
+    ++blocksDone_;
     ackedBytes_ = requestSent_ ? 0 : static_cast<std::int64_t>(packetLength_) - 4;
     total_ += ackedBytes_;
     reporter_.ShowTransferred(fill(text(kSentJa, kSentEn), "%d", std::to_string(total_)), total_,
@@ -314,11 +321,12 @@ TftpClient::State TftpClient::retryOrTimeOut() {
     return State::TimedOut;
 }
 
-// One wait of at most options_.wait for the printer's next packet. A
-// duplicate acknowledgement of the block before the current one (a late
-// answer to a block sent twice) does not end the wait: resending on it would
-// double every later block.
-TftpClient::Heard TftpClient::await(tftp::Packet& packet, bool skipStaleAcks) {
+// One wait of at most options_.wait for the printer's next packet. A late
+// copy of a packet already handled (a duplicating link, an answer to a
+// packet sent twice) does not end the wait: resending on an old
+// acknowledgement would double every later block, and neither uses up a
+// retry.
+TftpClient::Heard TftpClient::await(tftp::Packet& packet) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + options_.wait;
     for (;;) {
@@ -340,7 +348,7 @@ TftpClient::Heard TftpClient::await(tftp::Packet& packet, bool skipStaleAcks) {
             break;
         }
         packet = tftp::parse(receiveArea_, length);
-        if (skipStaleAcks && isStaleAck(packet)) {
+        if (isStale(packet)) {
             if (Clock::now() >= deadline) {
                 return Heard::Nothing;
             }
@@ -350,9 +358,15 @@ TftpClient::Heard TftpClient::await(tftp::Packet& packet, bool skipStaleAcks) {
     }
 }
 
-bool TftpClient::isStaleAck(const tftp::Packet& packet) const {
-    return !requestSent_ && packet.kind == tftp::Packet::Kind::Ack &&
-           packet.block == static_cast<std::uint16_t>(block_ - 1);
+bool TftpClient::isStale(const tftp::Packet& packet) const {
+    // How far behind the current block; block numbers wrap at 65536, so
+    // only the last half of the number range can be behind.
+    const auto behind = static_cast<std::uint16_t>(block_ - packet.block);
+    const std::uint32_t window = std::min<std::uint32_t>(blocksDone_, 0x7FFF);
+    if (write_) {
+        return packet.kind == tftp::Packet::Kind::Ack && behind >= 1 && behind <= window;
+    }
+    return packet.kind == tftp::Packet::Kind::Data && behind >= 1 && behind < window;
 }
 
 void TftpClient::sendCancel() {

@@ -120,14 +120,16 @@ private:
     State nextBlock();
 
     State retryOrTimeOut();
-    Heard await(tftp::Packet& packet, bool skipStaleAcks);
+    Heard await(tftp::Packet& packet);
     // Waits for the printer's next packet. The state to go to when the wait
     // brought none to handle (silence, failure, cancel, an error packet);
     // nothing when `packet` holds a packet for the caller.
-    std::optional<State> awaitPacket(tftp::Packet& packet, bool skipStaleAcks);
+    std::optional<State> awaitPacket(tftp::Packet& packet);
     State errorReceived(const tftp::Packet& packet);
     void sendCancel();
-    [[nodiscard]] bool isStaleAck(const tftp::Packet& packet) const;
+    // A late copy of a packet already handled: a data block older than the
+    // last one received, an acknowledgement of a block already acknowledged.
+    [[nodiscard]] bool isStale(const tftp::Packet& packet) const;
     [[nodiscard]] std::string text(const char* ja, const char* en) const;
 
     TftpLink& link_;
@@ -150,6 +152,9 @@ private:
     std::int64_t receivedBytes_ = 0;
     std::int64_t total_ = 0;
     int retries_ = 0;
+    // Blocks received (read) or acknowledgements taken, the request's
+    // included (write), so far.
+    std::uint32_t blocksDone_ = 0;
 };
 
 } // namespace qel

@@ -139,7 +139,11 @@ CUdpSock::Got CUdpSock::ReceiveWithin(std::uint8_t* area, int capacity,
             return Got::Failed;
         }
         if (!accepts(from)) {
-            answerStranger(from);
+            // An error packet is never answered (RFC 1350): two endpoints
+            // refusing each other's refusals would never stop.
+            if (!(n >= 2 && area[0] == 0 && area[1] == tftp::kError)) {
+                answerStranger(from);
+            }
             if (Clock::now() >= deadline) {
                 LastResult = 0;
                 return Got::Nothing;

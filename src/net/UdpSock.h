@@ -6,8 +6,9 @@
 // The printer answers a request from a transfer port of its own; the first
 // answer from the printer's address teaches that port, and from then on only
 // datagrams from exactly that address and port are taken. Anything else is
-// answered with TFTP error 5 ("Unknown transfer ID") and otherwise ignored:
-// another host on the network cannot take over or disturb a transfer.
+// answered with TFTP error 5 ("Unknown transfer ID") and otherwise ignored
+// (an error packet is ignored without an answer): another host on the
+// network cannot take over or disturb a transfer.
 
 #include "net/NetPlatform.h"
 #include "net/TftpPacket.h"

@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* kCaption = "データエラー";
 
-std::string hex4(std::size_t value, const char* format = "%04X") {
+std::string hex4(std::size_t value) {
     char buf[24];
-    std::snprintf(buf, sizeof buf, format, static_cast<unsigned long>(value));
+    std::snprintf(buf, sizeof buf, "%04lX", static_cast<unsigned long>(value));
     return buf;
 }
 

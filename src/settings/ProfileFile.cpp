@@ -91,18 +91,36 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
 }
 
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) {
-        return;
+    // A file that exists but cannot be read reads as empty; flush() reads it
+    // again and refuses to replace it while it stays unreadable.
+    (void)reload(nullptr);
+}
+
+bool ProfileFile::reload(std::string* error) {
+    if (path_.empty()) {
+        return true;
     }
     std::vector<std::uint8_t> bytes;
-    if (readWholeFile(path_, bytes, nullptr)) {
-        parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    } else {
-        // A file that exists but cannot be read must not be replaced by one
-        // holding only what this run wrote.
-        unreadable_ = true;
+    std::error_code ec;
+    if (std::filesystem::exists(path_, ec)) {
+        if (!readWholeFile(path_, bytes, error)) {
+            return false;
+        }
+    } else if (ec) {
+        if (error != nullptr) {
+            *error = "cannot read " + path_ + ": " + ec.message();
+        }
+        return false;
     }
+    parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (const Edit& e : edits_) {
+        if (e.erase) {
+            applyDelete(e.section, e.key);
+        } else {
+            applyWrite(e.section, e.key, e.value);
+        }
+    }
+    return true;
 }
 
 ProfileFile ProfileFile::fromBytes(std::string_view bytes) {
@@ -209,7 +227,13 @@ void ProfileFile::write(std::string_view section, std::string_view key, std::str
     // A line end inside a value would split it into lines of its own.
     std::string clean(rawValue);
     std::erase_if(clean, [](char c) { return c == '\r' || c == '\n'; });
-    const std::string_view value = clean;
+    if (applyWrite(section, key, clean)) {
+        edits_.push_back({false, std::string(section), std::string(key), std::move(clean)});
+        dirty_ = true;
+    }
+}
+
+bool ProfileFile::applyWrite(std::string_view section, std::string_view key, std::string_view value) {
     std::size_t header = findSection(section);
     if (header == std::string::npos) {
         if (!lines_.empty()) {
@@ -217,19 +241,18 @@ void ProfileFile::write(std::string_view section, std::string_view key, std::str
         }
         lines_.push_back({"[" + std::string(section) + "]", true});
         lines_.push_back({std::string(key) + "=" + std::string(value), true});
-        dirty_ = true;
-        return;
+        return true;
     }
     const std::size_t line = findKey(header, key);
     if (line != std::string::npos) {
         // Keep the key as it is spelt in the file; replace only the value.
         std::string& t = lines_[line].text;
         const std::string updated = std::string(trim(t.substr(0, t.find('=')))) + "=" + std::string(value);
-        if (updated != t) {
-            t = updated;
-            dirty_ = true;
+        if (updated == t) {
+            return false;
         }
-        return;
+        t = updated;
+        return true;
     }
     // After the last entry of the section (comments and blank lines after it
     // belong to what follows), or right after the header.
@@ -244,7 +267,7 @@ void ProfileFile::write(std::string_view section, std::string_view key, std::str
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                   Line{std::string(key) + "=" + std::string(value), true});
-    dirty_ = true;
+    return true;
 }
 
 void ProfileFile::writeInt(std::string_view section, std::string_view key, std::int32_t value) {
@@ -252,20 +275,27 @@ void ProfileFile::writeInt(std::string_view section, std::string_view key, std::
 }
 
 void ProfileFile::deleteKey(std::string_view section, std::string_view key) {
+    if (applyDelete(section, key)) {
+        edits_.push_back({true, std::string(section), std::string(key), {}});
+        dirty_ = true;
+    }
+}
+
+bool ProfileFile::applyDelete(std::string_view section, std::string_view key) {
     const std::size_t header = findSection(section);
     if (header == std::string::npos) {
-        return;
+        return false;
     }
     const std::size_t line = findKey(header, key);
     if (line == std::string::npos) {
-        return;
+        return false;
     }
     const bool hadEnd = lines_[line].hasEnd;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
     if (!hadEnd && !lines_.empty() && line == lines_.size()) {
         lines_.back().hasEnd = false;
     }
-    dirty_ = true;
+    return true;
 }
 
 std::string ProfileFile::bytes() const {
@@ -283,16 +313,23 @@ bool ProfileFile::flush(std::string* error) {
     if (!dirty_) {
         return true;
     }
-    if (path_.empty() || unreadable_) {
+    if (path_.empty()) {
         if (error != nullptr) {
-            *error = path_.empty() ? std::string("no file")
-                                   : "cannot read " + path_ + "; it was left unchanged";
+            *error = "no file";
+        }
+        return false;
+    }
+    std::string why;
+    if (!reload(&why)) {
+        if (error != nullptr) {
+            *error = why + "; it was left unchanged";
         }
         return false;
     }
     if (!writeFileAtomically(path_, bytes(), error)) {
         return false;
     }
+    edits_.clear();
     dirty_ = false;
     return true;
 }

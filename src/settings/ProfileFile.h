@@ -7,9 +7,14 @@
 // loses them. Writes change the one line they concern and keep every other
 // byte of the file (comments, unknown keys, order, line ends): a missing key
 // is added after the last entry of its section, a missing section at the end
-// of the file. Flush() writes the whole file to a temporary file in the same
-// folder and renames it over the original, so the file is never left half
-// written.
+// of the file.
+//
+// Other programs (an editor, a second copy of this one) may change the file
+// while it is held here. Each write is therefore remembered as an edit of one
+// key, and flush() reads the file as it is on disk at that moment, applies
+// only these edits to it and writes the result to a temporary file in the
+// same folder that replaces the original: sections, keys and comments added
+// or changed by others survive, and the file is never left half written.
 
 #include <cstdint>
 #include <optional>
@@ -46,12 +51,21 @@ public:
     // The file's bytes as they would be written.
     [[nodiscard]] std::string bytes() const;
     [[nodiscard]] bool dirty() const { return dirty_; }
-    // Writes the file if anything changed. False with a reason (UTF-8).
+    // Reads the file as it is on disk now and applies the edits not yet
+    // flushed to it; a missing file is an empty one. False with a reason
+    // (UTF-8) when the file exists but cannot be read (the held copy is then
+    // left as it was).
+    bool reload(std::string* error = nullptr);
+    // Merges the edits into the file as it is on disk now (see reload()) and
+    // writes it, if anything changed. False with a reason (UTF-8).
     bool flush(std::string* error = nullptr);
 
 private:
     ProfileFile() = default;
     void parse(std::string_view bytes);
+    // The edits themselves; true when the held lines changed.
+    bool applyWrite(std::string_view section, std::string_view key, std::string_view value);
+    bool applyDelete(std::string_view section, std::string_view key);
 
     struct Line {
         std::string text;   // without its line end
@@ -65,9 +79,16 @@ private:
 
     std::string path_;
     std::vector<Line> lines_;
+    struct Edit {
+        bool erase = false;
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    std::vector<Edit> edits_; // since the last flush, in the order made
+
     std::string eol_ = "\r\n";
     bool dirty_ = false;
-    bool unreadable_ = false;
 };
 
 // Decimal 32-bit integer with optional sign and surrounding blanks.

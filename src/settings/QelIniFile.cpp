@@ -99,40 +99,60 @@ TQELIniFile::TQELIniFile(const std::string& path, Dialogs* dialogs) : ini_(path)
     if (auto it = TypeTable.find(FileName); it != TypeTable.end()) {
         CurrentTypeData = it->second;
     }
+    loaded_ = generalEntries();
+}
+
+std::vector<TQELIniFile::Entry> TQELIniFile::generalEntries() const {
+    const auto num = [](std::int32_t v) { return std::to_string(v); };
+    return {
+        {kInitInfo, "FileName", FileName},
+        {kInitInfo, "Port", Port},
+        {kInitInfo, "BaudRate", num(BaudRate)},
+        {kInitInfo, "Parity", num(Parity)},
+        {kInitInfo, "Timeout", num(Timeout)},
+        {kInitInfo, "Secret", Secret},
+        {kInitInfo, "Language", Language},
+        {kInitInfo, "BlockNum", BlockNum},
+        {kInitInfo, "IpAddress", IpAddress},
+        {kInitInfo, "FIFileName", FIFileName},
+        {kInitInfo, "FIPass", FIPass},
+        {kInitInfo, "SIFileName", SIFileName},
+        {kInitInfo, "SIPass", SIPass},
+        {kInitInfo, "PRFileName", PRFileName},
+        {kInitInfo, "PRPass", PRPass},
+        {kInitInfo, "PSFileName", PSFileName},
+        {kInitInfo, "PSPass", PSPass},
+        {kWindow, "Top", num(Top)},
+        {kWindow, "Left", num(Left)},
+        {kWindow, "Width", num(Width)},
+        {kWindow, "Height", num(Height)},
+        {kWindow, "State", num(State)},
+        {kWindow, "ColSize", ColSize},
+        {kWindow, "SortState", num(SortState)},
+        {kWindow, "ColumnToSort", num(ColumnToSort)},
+    };
 }
 
 bool TQELIniFile::Save(std::string* error) {
     if (ReadOnly) {
         return true;
     }
-    ini_.write(kInitInfo, "FileName", FileName);
-    ini_.write(kInitInfo, "Port", Port);
-    ini_.writeInt(kInitInfo, "BaudRate", BaudRate);
-    ini_.writeInt(kInitInfo, "Parity", Parity);
-    ini_.writeInt(kInitInfo, "Timeout", Timeout);
-    ini_.write(kInitInfo, "Secret", Secret);
-    ini_.write(kInitInfo, "Language", Language);
-    ini_.write(kInitInfo, "BlockNum", BlockNum);
-    ini_.write(kInitInfo, "IpAddress", IpAddress);
-    ini_.write(kInitInfo, "FIFileName", FIFileName);
-    ini_.write(kInitInfo, "FIPass", FIPass);
-    ini_.write(kInitInfo, "SIFileName", SIFileName);
-    ini_.write(kInitInfo, "SIPass", SIPass);
-    ini_.write(kInitInfo, "PRFileName", PRFileName);
-    ini_.write(kInitInfo, "PRPass", PRPass);
-    ini_.write(kInitInfo, "PSFileName", PSFileName);
-    ini_.write(kInitInfo, "PSPass", PSPass);
-
-    ini_.writeInt(kWindow, "Top", Top);
-    ini_.writeInt(kWindow, "Left", Left);
-    ini_.writeInt(kWindow, "Width", Width);
-    ini_.writeInt(kWindow, "Height", Height);
-    ini_.writeInt(kWindow, "State", State);
-    ini_.write(kWindow, "ColSize", ColSize);
-    ini_.writeInt(kWindow, "SortState", SortState);
-    ini_.writeInt(kWindow, "ColumnToSort", ColumnToSort);
-
-    return ini_.flush(error);
+    // The file as it is now: another program may have changed it since it
+    // was read. A key is written when this run changed its value or the file
+    // lacks it; a key the run left alone keeps whatever the file holds now.
+    (void)ini_.reload(nullptr);
+    std::vector<Entry> now = generalEntries();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const Entry& e = now[i];
+        if (e.value != loaded_[i].value || !ini_.read(e.section, e.key)) {
+            ini_.write(e.section, e.key, e.value);
+        }
+    }
+    if (!ini_.flush(error)) {
+        return false;
+    }
+    loaded_ = std::move(now);
+    return true;
 }
 
 } // namespace qel

@@ -1,6 +1,8 @@
 #pragma once
 // All settings of Config.ini as plain members: read once when constructed,
-// written back by Save() when the owner releases the object.
+// written back by Save() when the owner releases the object. Save() merges
+// into the file as it is then, so edits made to it meanwhile by others
+// survive (see ProfileFile).
 //
 // Every text member holds cp932 bytes as they stand in the file.
 
@@ -29,8 +31,10 @@ public:
     // through `dialogs` when given.
     explicit TQELIniFile(const std::string& path, Dialogs* dialogs = nullptr);
 
-    // Writes every general key back (InitInfo, then Window); machine-type
-    // sections, comments and unknown keys stay as they are. False with a
+    // Writes back the general keys (InitInfo, then Window) whose value
+    // changed since they were read or last saved, and those the file lacks;
+    // every other line of the file as it is now (machine-type sections,
+    // comments, unknown keys, keys changed by others) stays as it is. False with a
     // reason in `error` (UTF-8) when the file could not be written.
     bool Save(std::string* error = nullptr);
 
@@ -76,7 +80,16 @@ public:
     std::map<std::string, TModelData> TypeTable;     // exact byte order of the name
 
 private:
+    struct Entry {
+        const char* section;
+        const char* key;
+        std::string value;
+    };
+    // The general keys with their values as written to the file, in order.
+    [[nodiscard]] std::vector<Entry> generalEntries() const;
+
     ProfileFile ini_;
+    std::vector<Entry> loaded_; // as read, or as last saved
 };
 
 } // namespace qel

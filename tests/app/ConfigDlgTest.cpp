@@ -364,5 +364,18 @@ TEST(ConfigDlg, OwnSettingsAreWrittenWhenDestroyed) {
     EXPECT_EQ(f.settings->IpAddress, "172.16.0.9");
 }
 
+TEST(ConfigDlg, OwnSettingsKeepEditsMadeByOthersWhileOpen) {
+    Fixture f(configWithAddress("10.0.0.5"));
+    writeFile(f.program.configPath(),
+              "; by hand\n" + configWithAddress("10.0.0.5", "English") + "[T3]\nSystemName=g\n");
+    f.typeAndOk({"172", "16", "0", "9"});
+    f.dlg.reset();
+    const ProfileFile now = f.program.config();
+    EXPECT_EQ(now.readString("InitInfo", "IpAddress", ""), "172.16.0.9");
+    EXPECT_EQ(now.readString("InitInfo", "Language", ""), "English");
+    EXPECT_EQ(now.readString("T3", "SystemName", ""), "g");
+    EXPECT_EQ(now.bytes().rfind("; by hand\n", 0), 0U);
+}
+
 } // namespace
 } // namespace qel::test

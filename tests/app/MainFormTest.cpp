@@ -308,16 +308,19 @@ TEST_P(MainFormGeometry, RestoredFromConfig) {
     const int x = c.left != -1 ? c.left : desk.x() + std::max(0, (desk.width() - w) / 2);
     const int y = c.top != -1 ? c.top : desk.y() + std::max(0, (desk.height() - h) / 2);
 
+    // Before the window is shown its frame is not known: the stored
+    // rectangle is the window's own.
     EXPECT_EQ(form.geometry(), QRect(x, y, w, h));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    // Shown, it stays there; a window system may push it by its frame's
-    // width to keep the frame on the screen.
-    const QRect shown = form.geometry();
+    // Shown, the stored rectangle is the frame's; a size not stored stays
+    // the design's window size.
     const QRect frame = form.frameGeometry();
-    EXPECT_EQ(shown.size(), QSize(w, h));
-    EXPECT_LE(std::abs(shown.x() - x), shown.x() - frame.x());
-    EXPECT_LE(std::abs(shown.y() - y), shown.y() - frame.y());
+    const QSize margins = frame.size() - form.geometry().size();
+    ASSERT_GT(margins.width(), 0) << "the platform shows no frame";
+    EXPECT_EQ(frame.topLeft(), QPoint(x, y));
+    EXPECT_EQ(frame.width(), c.width != -1 ? w : w + margins.width());
+    EXPECT_EQ(frame.height(), c.height != -1 ? h : h + margins.height());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,8 +367,10 @@ TEST_P(MainFormClose, StoresTheRestoredRectangle) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     // The user moved the window before minimising or maximising it.
-    form->setGeometry(70, 90, 600, 400);
+    form->move(70, 90);
     QCoreApplication::processEvents();
+    const QRect frame = form->frameGeometry();
+    ASSERT_GT(frame.width(), form->width()) << "the platform shows no frame";
     if (c.state == 1) {
         form->showMinimized();
     } else if (c.state == 2) {
@@ -375,6 +380,7 @@ TEST_P(MainFormClose, StoresTheRestoredRectangle) {
     form->close();
     form.reset();
 
+    // The frame's rectangle, as stored before.
     const ProfileFile ini = dir.config();
     EXPECT_EQ(ini.readInt("Window", "Top", -99), 90);
     EXPECT_EQ(ini.readInt("Window", "Left", -99), 70);
@@ -424,6 +430,8 @@ TEST(MainForm, ConfigRoundTripThroughTheWindow) {
     const int designHeight = 522 + form->menuBar()->sizeHint().height();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The frame's size is stored: the design's window size and the frame.
+    const QSize frame = form->frameGeometry().size() - form->size();
     form->close();
     form.reset();
     EXPECT_TRUE(dialogs.messages.empty());
@@ -460,7 +468,8 @@ TEST(MainForm, ConfigRoundTripThroughTheWindow) {
     };
     EXPECT_EQ(sectionLines(bytes, "[InitInfo]"), initInfo);
     const std::vector<std::string> window = {
-        "Top=100", "Left=50",  "Width=840",   "Height=" + std::to_string(designHeight),
+        "Top=100", "Left=50",  "Width=" + std::to_string(840 + frame.width()),
+        "Height=" + std::to_string(designHeight + frame.height()),
         "State=0", "ColSize=64,256,50,160,50,50", "SortState=2", "ColumnToSort=0",
     };
     EXPECT_EQ(sectionLines(bytes, "[Window]"), window);
@@ -706,7 +715,7 @@ TEST(MainForm, MenuOpensTheDialogsAndExitButtonCloses) {
     child<QAction>(*form, "Ver1")->trigger();
     EXPECT_EQ(seen, QStringList({QStringLiteral("TConfigDlg"), QStringLiteral("TVersionDlg")}));
 
-    form->setGeometry(33, 44, form->width(), form->height());
+    form->move(33, 44);  // the frame's position
     QTest::mouseClick(child<QPushButton>(*form, "ExitButton"), Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->Settings->Left, 33);

@@ -14,6 +14,8 @@ namespace {
 TEST(QtDialogs, WindowsFilterBecomesNameFilters) {
     const std::pair<const char*, QStringList> cases[] = {
         {"Firmware (*.jfl)|*.jfl", {"Firmware (*.jfl)"}},
+        {"Install file(*.jfl)|*.jfl", {"Install file(*.jfl)"}},
+        {"Parameter file(*.prm)|*.prm", {"Parameter file(*.prm)"}},
         {"Images (*.bin;*.prm)|*.bin;*.prm", {"Images (*.bin *.prm)"}},
         {"Parameter|*.prm|All|*.*", {"Parameter (*.prm)", "All (*.*)"}},
         {"Images|*.bin;*.prm", {"Images (*.bin *.prm)"}},
@@ -106,14 +108,14 @@ TEST(QtDialogs, FileDialogsGetTitleFilterFolderAndDefaultExtension) {
         return true;
     });
 
-    FileDialogRequest request{"受信パラメータファイルの保存", "Parameter (*.prm)|*.prm",
+    FileDialogRequest request{"受信パラメータファイルの保存", "Parameter file(*.prm)|*.prm",
                               dir.path().string(), "", "prm"};
     typed = QStringLiteral("saved");
     const auto saved = dialogs.saveFile(request);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(*saved, dir.file("saved.prm"));
     EXPECT_TRUE(title.contains(QStringLiteral("受信パラメータファイルの保存")));
-    EXPECT_EQ(filters, QStringList({QStringLiteral("Parameter (*.prm)")}));
+    EXPECT_EQ(filters, QStringList({QStringLiteral("Parameter file(*.prm)")}));
     EXPECT_EQ(folder, QString::fromStdString(dir.path().string()));
 
     typed = QStringLiteral("a.prm");

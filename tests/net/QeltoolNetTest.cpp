@@ -148,6 +148,37 @@ TEST(Qeltool, UnreadableLocalFileFailsWithoutTraffic) {
     EXPECT_FALSE(server.listen.receive(100ms));
 }
 
+TEST(Qeltool, RemoteNameGoesInCp932AndANameCp932LacksIsRefused) {
+    FakeTftpServer server;
+    TempDir dir;
+    Bytes request;
+    server.run([&](FakeTftpServer& s) {
+        if (const auto d = s.awaitRequest()) {
+            request = d->bytes;
+            s.reply(errorPacket(1, "File not found"));
+        }
+    });
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ(run({"get", "--port", port, "127.0.0.1", "データ.prm", dir.file("x")}), 1);
+    server.join();
+    EXPECT_EQ(request, requestPacket(1, "\x83\x66\x81\x5b\x83\x5e.prm", "Octet"));
+
+    const std::string local = dir.file("local");
+    writeFile(local, "abc");
+    for (const char* command : {"get", "put"}) {
+        std::string err;
+        std::vector<std::string> args{command, "--port", port, "127.0.0.1", "\xF0\x9F\x98\x80.prm",
+                                      local};
+        if (std::string(command) == "put") {
+            std::swap(args[4], args[5]);
+        }
+        EXPECT_EQ(run(args, &err), 2) << command;
+        EXPECT_NE(err.find("not in cp932"), std::string::npos) << err;
+        EXPECT_FALSE(server.listen.receive(100ms)) << command;
+    }
+    EXPECT_EQ(readFile(local), "abc");
+}
+
 TEST(Qeltool, CtrlCSendsTheCancelPacketAndFails) {
     FakeTftpServer server;
     TempDir dir;

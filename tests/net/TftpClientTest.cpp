@@ -171,34 +171,46 @@ TEST(TftpClient, SilenceResendsThreeTimesThenTimesOut) {
     }
 }
 
-TEST(TftpClient, RepeatedDataBlockIsNotStoredAndCountsAsARetry) {
+TEST(TftpClient, RepeatedDataBlockIsAcknowledgedAgainWithoutUsingARetry) {
     ScriptedLink link;
     const Bytes block1 = patternBytes(512, 1);
-    const Bytes block2 = patternBytes(20, 2);
+    const Bytes block2 = patternBytes(512, 2);
+    const Bytes block3 = patternBytes(20, 3);
     link.queue(dataPacket(1, block1));
-    link.queue(dataPacket(1, block1)); // our acknowledgement was lost
+    // Copies of block 1 between silences: more waits than the budget, but
+    // only three end in silence.
+    for (int i = 0; i < 3; ++i) {
+        link.queue(dataPacket(1, block1)); // our acknowledgement was lost
+        link.queueSilence();
+    }
+    link.queue(dataPacket(1, block1));
     link.queue(dataPacket(2, block2));
+    link.queue(dataPacket(1, block1)); // a late copy of an older block: ignored
+    link.queue(dataPacket(3, block3));
     RecordingReporter reporter;
     Bytes buffer;
     TftpClient client(link, reporter, buffer, quickOptions("p"));
     EXPECT_EQ(client.Read(), TftpOutcome::Completed);
     Bytes expected = block1;
     expected.insert(expected.end(), block2.begin(), block2.end());
+    expected.insert(expected.end(), block3.begin(), block3.end());
     EXPECT_EQ(buffer, expected);
-    EXPECT_EQ(link.sent, (std::vector<Bytes>{requestPacket(1, "p", "Octet"), ackPacket(1),
-                                             ackPacket(1), ackPacket(2)}));
+    std::vector<Bytes> acks{requestPacket(1, "p", "Octet")};
+    acks.insert(acks.end(), 8, ackPacket(1)); // first, 4 copies, 3 silences
+    acks.push_back(ackPacket(2));
+    acks.push_back(ackPacket(3));
+    EXPECT_EQ(link.sent, acks);
 
-    // Repeats count against the budget: three resends, then the time-out.
+    // Silence alone still ends it: three resends, then the time-out.
     ScriptedLink stuck;
     stuck.queue(dataPacket(1, block1));
-    for (int i = 0; i < 4; ++i) {
-        stuck.queue(dataPacket(1, block1));
-    }
+    stuck.queue(dataPacket(1, block1));
     Bytes stuckBuffer;
     RecordingReporter stuckReporter;
     TftpClient stuckClient(stuck, stuckReporter, stuckBuffer, quickOptions("p"));
     EXPECT_EQ(stuckClient.Read(), TftpOutcome::TimedOut);
     EXPECT_EQ(stuckBuffer, block1);
+    EXPECT_EQ(stuck.sent.size(), 6u); // request, ack, ack again, three resends
 }
 
 TEST(TftpClient, AcknowledgementAheadResendsTheBlockWithoutCountingARetry) {
@@ -244,6 +256,22 @@ TEST(TftpClient, DuplicateAckOfThePreviousBlockIsIgnoredForTheRestOfTheWait) {
     TftpClient staleClient(stale, staleReporter, file, quickOptions("f"));
     EXPECT_EQ(staleClient.Write(), TftpOutcome::TimedOut);
     EXPECT_EQ(dataSizes(stale.sent), (std::vector<std::size_t>{512, 488, 488, 488, 488}));
+}
+
+TEST(TftpClient, AcknowledgementsOfOlderBlocksUseNoRetry) {
+    ScriptedLink link;
+    Bytes file = patternBytes(1500);
+    link.queue(ackPacket(0));
+    link.queue(ackPacket(1));
+    link.queue(ackPacket(2));
+    for (int i = 0; i < 5; ++i) { // a duplicating link delivers old copies late
+        link.queue(ackPacket(static_cast<std::uint16_t>(i % 3)));
+    }
+    link.queue(ackPacket(3));
+    RecordingReporter reporter;
+    TftpClient client(link, reporter, file, quickOptions("f"));
+    EXPECT_EQ(client.Write(), TftpOutcome::Completed);
+    EXPECT_EQ(dataSizes(link.sent), (std::vector<std::size_t>{512, 512, 476}));
 }
 
 TEST(TftpClient, ErrorPacketGivesTwoReports) {

@@ -128,6 +128,42 @@ TEST(TftpLoopback, DelayedDuplicateAcknowledgementCausesNoResend) {
     EXPECT_TRUE(isData(seen[0], 1) && isData(seen[1], 2) && isData(seen[2], 3));
 }
 
+TEST(TftpLoopback, ReadCompletesOnALinkThatDuplicatesEveryBlock) {
+    LoopbackRun run;
+    const Bytes file = patternBytes(512 * 6 + 100, 4);
+    bool served = false;
+    run.server.run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest()) {
+            return;
+        }
+        for (std::uint16_t block = 1; block <= 7; ++block) {
+            const std::size_t offset = (block - 1) * std::size_t{512};
+            const std::size_t take = std::min<std::size_t>(512, file.size() - offset);
+            const Bytes data = dataPacket(
+                block, Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                             file.begin() + static_cast<std::ptrdiff_t>(offset + take)));
+            // Block 3's acknowledgements are lost twice: it goes three times.
+            for (int round = 0; round < (block == 3 ? 3 : 1); ++round) {
+                s.reply(data);
+                s.reply(data); // every datagram arrives twice
+                // An acknowledgement for each copy, except after the last
+                // block, where the client is done after the first.
+                for (int copy = 0; copy < (take < 512 ? 1 : 2); ++copy) {
+                    const auto ack = s.next();
+                    if (!ack || !isAck(ack->bytes, block)) {
+                        return;
+                    }
+                }
+            }
+        }
+        served = true;
+    });
+    EXPECT_EQ(run.read(), TftpOutcome::Completed);
+    run.server.join();
+    EXPECT_TRUE(served);
+    EXPECT_EQ(run.buffer, file);
+}
+
 TEST(TftpLoopback, SilentServerTimesOutAfterFourRequests) {
     LoopbackRun run;
     run.options.wait = std::chrono::milliseconds(150);

@@ -132,6 +132,34 @@ TEST(CUdpSock, LearnsTheTransferPortFromThePrintersFirstAnswerOnly) {
     EXPECT_TRUE(configured.receive(1000ms));
 }
 
+TEST(CUdpSock, AStrangersErrorPacketIsIgnoredWithoutAnswer) {
+    LoopbackPort configured;
+    LoopbackPort answering;
+    LoopbackPort stranger("127.0.0.2");
+    CUdpSock sock;
+    ASSERT_TRUE(sock.Open(configured.port(), "127.0.0.1"));
+    ASSERT_EQ(send(sock, Bytes{1}), 1);
+    const auto request = configured.receive(1000ms);
+    ASSERT_TRUE(request);
+
+    // Two endpoints that answered each other's errors would never stop.
+    stranger.sendTo(errorPacket(5, "Unknown transfer ID"), request->address, request->port);
+    stranger.sendTo(errorPacket(0, "x"), request->address, request->port);
+    answering.sendTo({0, 3, 0, 1, 'y'}, request->address, request->port);
+    std::uint8_t area[600];
+    // The printer's packet is taken after the stranger's, which were queued first.
+    ASSERT_EQ(sock.Receive(area, sizeof area), 5);
+    EXPECT_FALSE(stranger.receive(0ms)) << "an error packet was answered";
+
+    // Anything else from the stranger is still refused.
+    stranger.sendTo({0, 3, 0, 2, 'x'}, request->address, request->port);
+    answering.sendTo({0, 3, 0, 2, 'y'}, request->address, request->port);
+    ASSERT_EQ(sock.Receive(area, sizeof area), 5);
+    const auto refusal = stranger.receive(1000ms);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->bytes, errorPacket(5, "Unknown transfer ID"));
+}
+
 TEST(CUdpSock, UnresolvableHostSendsNowhere) {
     CUdpSock sock;
     ASSERT_TRUE(sock.Open(69, "no-such-host.invalid"));

@@ -198,6 +198,11 @@ TEST_F(QeltoolParamsTest, CsvListsTheImageInImageOrder) {
     Result r = run("csv " + typeArgs() + quoted(image) + " -o " + quoted(file("a.csv")));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readFile(file("a.csv")), want);
+    // "-" is standard output.
+    r = run("csv " + typeArgs() + quoted(image) + " -o -");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+    EXPECT_FALSE(std::filesystem::exists(file("-")));
 
     writeFile(file("other.cfg"), "config:OTHER\r\n0x21,,1,Other\r\n");
     r = run("csv " + typeArgs() + "--cfg " + quoted(file("other.cfg")) + " " + quoted(image) +

@@ -94,6 +94,27 @@ TEST(ProfileFile, FlushReplacesTheFileWholeAndOnlyWhenChanged) {
               1);
 }
 
+TEST(ProfileFile, FlushMergesItsEditsIntoTheFileAsItIsNow) {
+    test::TempDir dir;
+    const std::string path = dir.file("Config.ini");
+    test::writeFile(path, "[InitInfo]\nPort=COM1\nGone=1\n");
+    ProfileFile p(path);
+    p.write("InitInfo", "Port", "COM9");
+    p.write("Window", "Top", "5");
+    p.deleteKey("InitInfo", "Gone");
+    test::writeFile(path, "; note\n[InitInfo]\nGone=1\nBaud=9600\nPort=COM2\n[Other]\nk=v\n");
+    std::string error;
+    ASSERT_TRUE(p.flush(&error)) << error;
+    EXPECT_EQ(test::readFile(path), "; note\n[InitInfo]\nBaud=9600\nPort=COM9\n[Other]\nk=v\n"
+                                    "[Window]\nTop=5\n");
+    EXPECT_EQ(p.read("Other", "k"), "v");  // the held copy is the file as written
+    // Flushed edits are not applied again.
+    test::writeFile(path, "[InitInfo]\nPort=COM3\n");
+    p.write("InitInfo", "Baud", "1200");
+    ASSERT_TRUE(p.flush(&error)) << error;
+    EXPECT_EQ(test::readFile(path), "[InitInfo]\nPort=COM3\nBaud=1200\n");
+}
+
 TEST(ProfileFile, FailedFlushKeepsTheOldFileAndSaysWhy) {
     if (geteuid() == 0) {
         // root writes into read-only folders; use a folder that does not exist instead.
@@ -109,6 +130,9 @@ TEST(ProfileFile, FailedFlushKeepsTheOldFileAndSaysWhy) {
     test::writeFile(path, "[InitInfo]\r\nPort=COM1\r\n");
     ProfileFile p(path);
     p.write("InitInfo", "Port", "COM9");
+    // Neither the folder nor the file may be written (a writable file in a
+    // read-only folder is rewritten in place).
+    ::chmod(path.c_str(), 0444);
     ::chmod(dir.path().c_str(), 0555);
     std::string error;
     EXPECT_FALSE(p.flush(&error));

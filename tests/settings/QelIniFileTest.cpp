@@ -126,6 +126,37 @@ TEST_F(QelIniFileTest, SaveWritesGeneralKeysAndKeepsEverythingElse) {
     EXPECT_EQ(again.TypeNames, std::vector<std::string>{"M"});
 }
 
+TEST_F(QelIniFileTest, EditsMadeByOthersDuringTheRunSurviveSave) {
+    write("[InitInfo]\r\nFileName=M\r\nIpAddress=10.0.0.1\r\n"
+          "[M]\r\nOSLanguageMagic=a\r\nInitialMark=b\r\nSystemName=c\r\n");
+    TQELIniFile s(path);
+    s.Top = 10;  // changed by this run
+    s.Port = "COM3";
+    // Meanwhile another program fixes the address and a machine type, adds a
+    // comment and a new machine-type section.
+    test::writeFile(path, "; fixed by hand\r\n[InitInfo]\r\nFileName=M\r\nIpAddress=10.0.0.2\r\n"
+                          "[M]\r\nOSLanguageMagic=a\r\nInitialMark=b\r\nSystemName=z\r\n"
+                          "[N]\r\nOSLanguageMagic=d\r\nInitialMark=e\r\nSystemName=f\r\n");
+    std::string error;
+    ASSERT_TRUE(s.Save(&error)) << error;
+    const std::string now = test::readFile(path);
+    EXPECT_EQ(now.rfind("; fixed by hand\r\n[InitInfo]\r\n", 0), 0U) << now;
+    TQELIniFile again(path);
+    EXPECT_EQ(again.IpAddress, "10.0.0.2");
+    EXPECT_EQ(again.TypeTable.at("M").SystemName, "z");
+    EXPECT_EQ(again.TypeNames, (std::vector<std::string>{"M", "N"}));
+    EXPECT_EQ(again.Top, 10);
+    EXPECT_EQ(again.Port, "COM3");
+    EXPECT_EQ(again.Width, -1);  // a key the file lacked is still written
+
+    // A second save merges again and writes this run's newer change.
+    s.Port = "COM4";
+    test::writeFile(path, test::readFile(path) + "; later\r\n");
+    ASSERT_TRUE(s.Save(&error)) << error;
+    EXPECT_NE(test::readFile(path).find("; later"), std::string::npos);
+    EXPECT_EQ(TQELIniFile(path).Port, "COM4");
+}
+
 TEST_F(QelIniFileTest, HostileFilesNeverCrashAndGiveDefaults) {
     std::mt19937 rng(1234);
     std::string junk(64 * 1024, '\0');

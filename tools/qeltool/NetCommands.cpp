@@ -9,6 +9,7 @@
 #include "net/TftpClient.h"
 #include "net/UdpSock.h"
 #include "ops/DateTimeText.h"
+#include "text/Cp932.h"
 
 #include <chrono>
 #include <csignal>
@@ -28,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 // Exit codes besides 0 (done) and 2 (usage).
 constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 constexpr int kExitTimedOut = 3;
 constexpr int kExitCancelled = 130;
 
@@ -199,6 +201,24 @@ qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool w
     return outcome;
 }
 
+// The printer keeps its file names in cp932, like every other text sent to
+// it; the command line gives them in UTF-8. Nothing when the name holds a
+// character cp932 lacks (the reason is printed).
+std::optional<std::string> printerName(const std::string& remote, const std::string& language) {
+    std::string name;
+    if (qel::text::utf8ToCp932(remote, name)) {
+        return name;
+    }
+    writeErr(qel::pickText(language,
+                           "REMOTE \"" + remote +
+                               "\": プリンタのファイル名に使えない文字 (cp932 にない文字) が"
+                               "含まれています\n",
+                           "REMOTE \"" + remote +
+                               "\": the name holds a character the printer's file names "
+                               "cannot hold (not in cp932)\n"));
+    return std::nullopt;
+}
+
 void addCommon(CLI::App& command, NetArgs& args) {
     command.add_option("--port", args.port, "The printer's TFTP port")
         ->check(CLI::Range(1, 65535))
@@ -221,12 +241,17 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
         get->footer(codes);
         addCommon(*get, *args);
         get->add_option("HOST", args->host, "Printer address or host name")->required();
-        get->add_option("REMOTE", *remote, "File name on the printer")->required();
-        get->add_option("LOCAL", *local, "File to write (only after a complete transfer)")
+        get->add_option("REMOTE", *remote, "File name on the printer (sent in cp932)")->required();
+        get->add_option("LOCAL", *local, "File to write (only after a complete transfer; - for standard output)")
             ->required();
         get->callback([args, remote, local, &exitCode] {
+            const auto name = printerName(*remote, args->language);
+            if (!name) {
+                exitCode = kExitUsage;
+                return;
+            }
             std::vector<std::uint8_t> buffer;
-            const auto outcome = transfer(*args, *remote, false, buffer);
+            const auto outcome = transfer(*args, *name, false, buffer);
             exitCode = exitCodeOf(outcome);
             if (outcome != qel::TftpOutcome::Completed) {
                 return;
@@ -234,7 +259,7 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
             std::string error;
             const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()),
                                          buffer.size());
-            if (!qel::writeFileAtomically(*local, bytes, &error)) {
+            if (!writeOutputFile(*local, bytes, &error)) {
                 writeErr(*local + ": " + error + "\n");
                 exitCode = kExitFailed;
             }
@@ -249,8 +274,13 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
         addCommon(*put, *args);
         put->add_option("HOST", args->host, "Printer address or host name")->required();
         put->add_option("LOCAL", *local, "File to send")->required();
-        put->add_option("REMOTE", *remote, "File name on the printer")->required();
+        put->add_option("REMOTE", *remote, "File name on the printer (sent in cp932)")->required();
         put->callback([args, remote, local, &exitCode] {
+            const auto name = printerName(*remote, args->language);
+            if (!name) {
+                exitCode = kExitUsage;
+                return;
+            }
             std::vector<std::uint8_t> buffer;
             std::string error;
             if (!qel::readWholeFile(*local, buffer, &error)) {
@@ -258,7 +288,7 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
                 exitCode = kExitFailed;
                 return;
             }
-            exitCode = exitCodeOf(transfer(*args, *remote, true, buffer));
+            exitCode = exitCodeOf(transfer(*args, *name, true, buffer));
         });
     }
     {

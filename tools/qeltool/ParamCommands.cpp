@@ -116,7 +116,7 @@ qel::TQELFormatData loadFormats(const std::string& cfg, const std::string& confi
 
 void writeOutput(const std::string& path, std::string_view bytes) {
     std::string reason;
-    if (!qel::writeFileAtomically(path, bytes, &reason)) {
+    if (!writeOutputFile(path, bytes, &reason)) {
         fail(reason);
     }
 }
@@ -330,7 +330,7 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     CLI::App* rebuild = app.add_subcommand("rebuild", "Parse a parameter image and build it anew");
     addImageOptions(rebuild, o.image);
     rebuild->add_option("IMAGE", o.input, "parameter image")->required();
-    rebuild->add_option("-o,--output", o.output, "image to write")->required();
+    rebuild->add_option("-o,--output", o.output, "image to write (- for standard output)")->required();
     rebuild->callback([&exitCode] {
         exitCode =
             guarded([] { return runRebuild(o.image.config, o.image.type, o.input, o.output); });
@@ -340,7 +340,7 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     addImageOptions(csv, o.image);
     csv->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
     csv->add_option("IMAGE", o.input, "parameter image")->required();
-    csv->add_option("-o,--output", o.output, "CSV file to write")->required();
+    csv->add_option("-o,--output", o.output, "CSV file to write (- for standard output)")->required();
     csv->callback([&exitCode] {
         exitCode =
             guarded([] { return runCsv(o.image.config, o.image.type, o.cfg, o.input, o.output); });
