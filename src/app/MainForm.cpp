@@ -369,7 +369,11 @@ void TMainForm::FitStoredFrameSize() {
                                                    : this->width();
     const int height = storedFrameSize_.height() > 0 ? storedFrameSize_.height() - frame.height()
                                                      : this->height();
-    setFixedSize(std::max(1, width), std::max(1, height));
+    if (editorShown_) {
+        resize(std::max(1, width), std::max(1, height)); // the editor's window is resizable
+    } else {
+        setFixedSize(std::max(1, width), std::max(1, height));
+    }
     move(at);
 }
 
