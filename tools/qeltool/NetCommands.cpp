@@ -19,6 +19,10 @@
 #include <vector>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include "net/NetPlatform.h"
+#include <windows.h>
+#endif
 
 namespace qeltool {
 
@@ -33,6 +37,30 @@ constexpr int kExitCancelled = 130;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
+#ifdef _WIN32
+// Ctrl+C and Ctrl+Break ask for a cancel while installed. The handler runs on
+// a thread of its own, so it also wakes the wait for a datagram, and the
+// exchange sends its cancel packet.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;
+    }
+    g_interrupted = 1;
+    qel::netsys::interruptWaits();
+    return TRUE;
+}
+
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted = 0;
+        ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    }
+    ~InterruptGuard() { ::SetConsoleCtrlHandler(onConsoleControl, FALSE); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
+#else
 extern "C" void onInterrupt(int) {
     g_interrupted = 1;
 }
@@ -61,6 +89,7 @@ private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
 };
+#endif
 
 void writeErr(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
