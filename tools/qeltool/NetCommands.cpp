@@ -212,6 +212,9 @@ int exitCodeOf(qel::TftpOutcome outcome) {
 qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool write,
                           std::vector<std::uint8_t>& buffer) {
     ConsoleDialogs boxes;
+    if (!qel::CUdpSock::Startup(boxes)) { // Winsock, as the program starts it; the box says why
+        return qel::TftpOutcome::Failed;
+    }
     qel::CUdpSock socket(&boxes);
     qel::SocketLink link(socket, static_cast<std::uint16_t>(args.port), args.host);
     ConsoleReporter reporter;
