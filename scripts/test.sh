@@ -3,14 +3,20 @@
 #   ci    - release build, warnings are errors
 #   asan  - AddressSanitizer + UndefinedBehaviorSanitizer build
 #   fuzz  - libFuzzer targets, each run for a bounded time
+#   windows - MinGW-w64 build of the core and qeltool, tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=${QEL_JOBS:-$(nproc)}
+started=$SECONDS
 for preset in ci asan fuzz; do
   echo "=== $preset ===" >&2
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+linux_took=$((SECONDS - started))
+echo "=== windows ===" >&2
+QEL_JOBS=$jobs bash scripts/test_windows.sh
+echo "test: ci+asan+fuzz ${linux_took}s, windows $((SECONDS - started - linux_took))s" >&2

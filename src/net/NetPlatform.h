@@ -1,8 +1,8 @@
 #pragma once
 // The operating system's side of the network code: socket library start-up,
 // IPv4 UDP sockets, the readiness wait, name resolution and starting a
-// detached helper process. One implementation file per platform
-// (NetPlatformPosix.cpp here); a Windows build swaps that one file.
+// detached helper process. One implementation file per platform:
+// NetPlatformPosix.cpp or NetPlatformWin.cpp (Winsock 2).
 
 #include <chrono>
 #include <cstddef>
@@ -27,7 +27,7 @@ inline constexpr Handle kInvalidHandle = -1;
 enum class StartResult { Ok, LibraryFailed, CleanupRegistrationFailed };
 
 // Starts the socket library once per process and arranges its clean-up at
-// exit. Nothing to do on POSIX systems.
+// exit (WSAStartup / atexit(WSACleanup)). Nothing to do on POSIX systems.
 StartResult startLibrary();
 
 // A new IPv4 UDP socket, or kInvalidHandle.
@@ -45,6 +45,12 @@ enum class WaitResult { Readable, TimedOut, Interrupted, Failed };
 // Waits at most `timeout` for the socket to become readable. Interrupted
 // means a signal arrived before anything else happened.
 WaitResult waitReadable(Handle socket, std::chrono::milliseconds timeout);
+
+#ifdef _WIN32
+// Windows has no signals: a console control handler runs on a thread of its
+// own and calls this, and every wait in progress returns Interrupted.
+void interruptWaits();
+#endif
 
 // Bytes sent, or a negative value on failure.
 int sendTo(Handle socket, const std::uint8_t* data, std::size_t length, const Endpoint& to);

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 
 namespace qel {
-namespace {
-
-namespace fs = std::filesystem;
 
 // Natural order: digit runs compare by value, so ttyS2 comes before ttyS10.
-bool naturalLess(const std::string& a, const std::string& b) {
+bool NaturalLess(const std::string& a, const std::string& b) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
@@ -53,42 +49,9 @@ bool naturalLess(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-// The 8250 driver registers a fixed number of ttyS devices whether or not a
-// UART answers; those without one report the port type 0 ("unknown").
-bool hasUart(const fs::path& ttyDir) {
-    std::ifstream type(ttyDir / "type");
-    if (!type) {
-        return true;
-    }
-    int value = 0;
-    type >> value;
-    return !type || value != 0;
-}
-
-} // namespace
-
-std::vector<std::string> ListSerialPorts(const std::string& sysClassTty) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(sysClassTty, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path dir = it->path();
-        std::error_code e2;
-        // Virtual consoles and pseudo terminals have no device driver.
-        if (!fs::exists(dir / "device" / "driver", e2) || !hasUart(dir)) {
-            continue;
-        }
-        names.push_back(dir.filename().string());
-    }
-    std::sort(names.begin(), names.end(), naturalLess);
-    for (std::string& n : names) {
-        n.insert(0, "/dev/");
-    }
-    return names;
-}
-
 Comm::Comm() : PortNames(ListSerialPorts()) {}
 
-Comm::Comm(const std::string& sysClassTty) : PortNames(ListSerialPorts(sysClassTty)) {}
+Comm::Comm(const std::string& source) : PortNames(ListSerialPorts(source)) {}
 
 std::int32_t Comm::IndexOf(const std::string& name) const {
     const auto it = std::find(PortNames.begin(), PortNames.end(), name);

@@ -13,8 +13,8 @@ class Comm {
 public:
     // Builds the port list from the system (see ListSerialPorts).
     Comm();
-    // Builds the port list from a given sysfs tty folder (tests).
-    explicit Comm(const std::string& sysClassTty);
+    // Builds the port list from a given source (tests).
+    explicit Comm(const std::string& source);
 
     std::int32_t SelectedIndex = -1;   // position of the configured port, -1 when none
     std::vector<std::string> PortNames;
@@ -29,9 +29,22 @@ public:
     [[nodiscard]] static bool HandleValid() { return false; }
 };
 
-// Serial ports with a driver behind them, as device paths ("/dev/ttyS0",
-// "/dev/ttyUSB0"), in natural order (ttyS2 before ttyS10). Reads the given
-// sysfs tty class folder; a missing folder gives no ports.
-std::vector<std::string> ListSerialPorts(const std::string& sysClassTty = "/sys/class/tty");
+// Where the system lists its serial ports: on Windows a registry key under
+// HKEY_LOCAL_MACHINE whose values name the ports ("COM1"); elsewhere the
+// sysfs tty class folder.
+#ifdef _WIN32
+inline constexpr const char* kSerialPortSource = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+#else
+inline constexpr const char* kSerialPortSource = "/sys/class/tty";
+#endif
+
+// Serial ports with a driver behind them in natural order: "COM2" before
+// "COM10" on Windows; device paths such as "/dev/ttyS2" before "/dev/ttyS10"
+// and "/dev/ttyUSB0" elsewhere. A missing source gives no ports. One
+// implementation file per platform (CommPosix.cpp, CommWin.cpp).
+std::vector<std::string> ListSerialPorts(const std::string& source = kSerialPortSource);
+
+// Natural order: digit runs compare by value, so "COM2" comes before "COM10".
+bool NaturalLess(const std::string& a, const std::string& b);
 
 } // namespace qel

@@ -21,4 +21,12 @@ bool utf8ToCp932(std::string_view in, std::string& out);
 std::string displayFromCp932(std::string_view in);
 std::string cp932FromUtf8Lossy(std::string_view in);
 
+#ifdef _WIN32
+// File paths at the Windows API: the core holds them as cp932 bytes and
+// hands the wide-character functions UTF-16, so a folder name outside the
+// system's ANSI code page still opens. Strict, as above.
+bool cp932ToWide(std::string_view in, std::wstring& out);
+bool wideToCp932(std::wstring_view in, std::string& out);
+#endif
+
 } // namespace qel::text

@@ -66,6 +66,9 @@ TEST(TftpLoopback, ReadsAndWritesThroughTheServersTransferPort) {
 }
 
 TEST(TftpLoopback, StrangersAreRefusedAndDoNotDisturbTheTransfer) {
+    if (!test::LoopbackPort::secondAddressSeen()) {
+        GTEST_SKIP() << "no second loopback address here to send from";
+    }
     LoopbackRun run;
     const Bytes block1 = patternBytes(512, 1);
     const Bytes block2 = patternBytes(10, 2);

@@ -8,8 +8,12 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <sys/wait.h>
+#endif
 
 #include <filesystem>
 #include <thread>
@@ -26,6 +30,15 @@ std::uint32_t ip(const char* text) {
     inet_pton(AF_INET, text, &a);
     return a.s_addr;
 }
+
+// Sockets need the socket library started, as the program does at start-up
+// (Winsock; nothing to do elsewhere).
+class SocketLibrary : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(netsys::startLibrary(), netsys::StartResult::Ok); }
+};
+[[maybe_unused]] const auto* const kSocketLibrary =
+    ::testing::AddGlobalTestEnvironment(new SocketLibrary);
 
 int send(CUdpSock& sock, const Bytes& b) {
     return sock.Send(b.data(), static_cast<int>(b.size()));
@@ -77,6 +90,9 @@ TEST(CUdpSock, ResolvesDottedAddressesNamesAndFailures) {
 }
 
 TEST(CUdpSock, LearnsTheTransferPortFromThePrintersFirstAnswerOnly) {
+    if (!LoopbackPort::secondAddressSeen()) {
+        GTEST_SKIP() << "no second loopback address here to send from";
+    }
     LoopbackPort configured; // where requests go
     LoopbackPort answering;  // the printer's transfer port
     LoopbackPort other;      // the printer's address, a third port
@@ -173,6 +189,27 @@ TEST(CUdpSock, StartupNeedsNoBoxOnThisPlatform) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+#ifdef _WIN32
+TEST(SpawnDetached, StartsAHiddenCommandWithoutWaitingAndFlushesArpWithArpD) {
+    const auto arp = netsys::arpFlushCommand();
+    ASSERT_EQ(arp.size(), 3u);
+    EXPECT_TRUE(std::filesystem::path(arp[0]).is_absolute());
+    EXPECT_TRUE(arp[0].ends_with("\\arp.exe")) << arp[0];
+    EXPECT_EQ(arp[1], "-d");
+    EXPECT_EQ(arp[2], "*");
+
+    // cmd.exe sits beside arp.exe; an argument with spaces arrives whole.
+    const std::string cmd = arp[0].substr(0, arp[0].size() - 7) + "cmd.exe";
+    TempDir dir;
+    const std::string marker = dir.file("ran");
+    ASSERT_TRUE(netsys::spawnDetached({cmd, "/c", "echo x> " + marker}));
+    for (int i = 0; i < 1000 && !std::filesystem::exists(marker); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_FALSE(netsys::spawnDetached({"C:\\nonexistent\\command.exe"}));
+}
+#else
 // No child of ours may be left (running or as a zombie).
 bool noChildren() {
     int status = 0;
@@ -206,6 +243,7 @@ TEST(SpawnDetached, ArpFlushUsesTheSystemsTool) {
                   (std::vector<std::string>{"neigh", "flush", "all"}));
     }
 }
+#endif
 
 } // namespace
 } // namespace qel::test

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace qel {
 namespace {
@@ -116,8 +118,13 @@ TEST(ProfileFile, FlushMergesItsEditsIntoTheFileAsItIsNow) {
 }
 
 TEST(ProfileFile, FailedFlushKeepsTheOldFileAndSaysWhy) {
-    if (geteuid() == 0) {
-        // root writes into read-only folders; use a folder that does not exist instead.
+#ifdef _WIN32
+    const bool readOnlyFolderHolds = false; // Windows ignores a folder's read-only mark
+#else
+    const bool readOnlyFolderHolds = geteuid() != 0; // root writes into read-only folders
+#endif
+    if (!readOnlyFolderHolds) {
+        // Use a folder that does not exist instead.
         ProfileFile p("/nonexistent-folder-qel/Config.ini");
         p.write("InitInfo", "Port", "COM9");
         std::string error;
@@ -130,10 +137,12 @@ TEST(ProfileFile, FailedFlushKeepsTheOldFileAndSaysWhy) {
     test::writeFile(path, "[InitInfo]\r\nPort=COM1\r\n");
     ProfileFile p(path);
     p.write("InitInfo", "Port", "COM9");
+#ifndef _WIN32
     // Neither the folder nor the file may be written (a writable file in a
     // read-only folder is rewritten in place).
     ::chmod(path.c_str(), 0444);
     ::chmod(dir.path().c_str(), 0555);
+#endif
     std::string error;
     EXPECT_FALSE(p.flush(&error));
     EXPECT_FALSE(error.empty());

@@ -1,64 +1,80 @@
 #include "support/FakeTftpServer.h"
 
+#include "net/NetPlatform.h"
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <stdexcept>
 
 namespace qel::test {
 
+// The platform layer's sockets; only the bind to a loopback address is the
+// test's own.
 LoopbackPort::LoopbackPort(const char* address) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
+    netsys::startLibrary(); // Winsock; nothing elsewhere
+    fd_ = netsys::openUdpSocket();
+    if (fd_ == netsys::kInvalidHandle) {
         throw std::runtime_error("socket");
     }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     ::inet_pton(AF_INET, address, &sa.sin_addr);
     sa.sin_port = 0;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd_);
+#ifdef _WIN32
+    const auto native = static_cast<SOCKET>(fd_);
+#else
+    const auto native = static_cast<int>(fd_);
+#endif
+    if (::bind(native, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        netsys::closeSocket(fd_);
         throw std::runtime_error(std::string("bind ") + address);
     }
-    socklen_t len = sizeof sa;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-    port_ = ntohs(sa.sin_port);
+    port_ = netsys::localPort(fd_);
+}
+
+bool LoopbackPort::secondAddressSeen() {
+    LoopbackPort from("127.0.0.2");
+    LoopbackPort to;
+    in_addr local{};
+    ::inet_pton(AF_INET, "127.0.0.1", &local);
+    from.sendTo({1}, local.s_addr, to.port());
+    const auto d = to.receive(std::chrono::milliseconds(1000));
+    in_addr second{};
+    ::inet_pton(AF_INET, "127.0.0.2", &second);
+    return d && d->address == second.s_addr;
 }
 
 LoopbackPort::~LoopbackPort() {
-    ::close(fd_);
+    netsys::closeSocket(fd_);
 }
 
 std::optional<LoopbackPort::Datagram> LoopbackPort::receive(std::chrono::milliseconds timeout) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
+    if (netsys::waitReadable(fd_, timeout) != netsys::WaitResult::Readable) {
         return std::nullopt;
     }
     Datagram d;
     d.bytes.resize(2048);
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    const ssize_t n =
-        ::recvfrom(fd_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa), &len);
+    netsys::Endpoint from;
+    const int n = netsys::receiveFrom(fd_, d.bytes.data(), d.bytes.size(), from);
     if (n < 0) {
         return std::nullopt;
     }
     d.bytes.resize(static_cast<std::size_t>(n));
-    d.address = sa.sin_addr.s_addr;
-    d.port = ntohs(sa.sin_port);
+    d.address = from.address;
+    d.port = from.port;
     d.at = std::chrono::steady_clock::now();
     return d;
 }
 
 void LoopbackPort::sendTo(const Bytes& bytes, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address;
-    sa.sin_port = htons(port);
-    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    netsys::sendTo(fd_, bytes.data(), bytes.size(), {address, port});
 }
 
 Bytes dataPacket(std::uint16_t block, const Bytes& payload) {

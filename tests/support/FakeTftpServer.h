@@ -22,6 +22,11 @@ using namespace std::chrono_literals;
 class LoopbackPort {
 public:
     explicit LoopbackPort(const char* address = "127.0.0.1");
+
+    // Whether a datagram from 127.0.0.2 arrives as coming from there. Wine
+    // binds an address no interface holds to all of them, so its datagrams
+    // come from 127.0.0.1 and no stranger can be played.
+    static bool secondAddressSeen();
     ~LoopbackPort();
     LoopbackPort(const LoopbackPort&) = delete;
     LoopbackPort& operator=(const LoopbackPort&) = delete;
@@ -38,7 +43,7 @@ public:
     void sendTo(const Bytes& bytes, std::uint32_t address, std::uint16_t port);
 
 private:
-    int fd_ = -1;
+    std::intptr_t fd_ = -1; // a socket of the platform layer
     std::uint16_t port_ = 0;
 };
 

@@ -20,6 +20,10 @@
 #include <vector>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include "net/NetPlatform.h"
+#include <windows.h>
+#endif
 
 namespace qeltool {
 
@@ -35,6 +39,30 @@ constexpr int kExitCancelled = 130;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
+#ifdef _WIN32
+// Ctrl+C and Ctrl+Break ask for a cancel while installed. The handler runs on
+// a thread of its own, so it also wakes the wait for a datagram, and the
+// exchange sends its cancel packet.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;
+    }
+    g_interrupted = 1;
+    qel::netsys::interruptWaits();
+    return TRUE;
+}
+
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted = 0;
+        ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    }
+    ~InterruptGuard() { ::SetConsoleCtrlHandler(onConsoleControl, FALSE); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
+#else
 extern "C" void onInterrupt(int) {
     g_interrupted = 1;
 }
@@ -63,6 +91,7 @@ private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
 };
+#endif
 
 void writeErr(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -185,6 +214,9 @@ int exitCodeOf(qel::TftpOutcome outcome) {
 qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool write,
                           std::vector<std::uint8_t>& buffer) {
     ConsoleDialogs boxes;
+    if (!qel::CUdpSock::Startup(boxes)) { // Winsock, as the program starts it; the box says why
+        return qel::TftpOutcome::Failed;
+    }
     qel::CUdpSock socket(&boxes);
     qel::SocketLink link(socket, static_cast<std::uint16_t>(args.port), args.host);
     ConsoleReporter reporter;

@@ -2,9 +2,12 @@
 // and headless use. Same core code as the program, no windows.
 
 #include "Commands.h"
+#include "WindowsConsole.h"
 
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     CLI::App app{"qeltool - printer service tool, command-line companion"};
@@ -12,6 +15,23 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     qeltool::registerNetCommands(app, exitCode);
     qeltool::registerParamCommands(app, exitCode);
+#ifdef _WIN32
+    // The arguments as cp932 bytes, whatever the system's ANSI code page.
+    qeltool::binaryStandardStreams();
+    std::vector<std::string> args;
+    std::string argError;
+    if (!qeltool::windowsArguments(args, argError)) {
+        std::cerr << "qeltool: " << argError << '\n';
+        return 2;
+    }
+    std::vector<char*> argPointers;
+    for (std::string& a : args) {
+        argPointers.push_back(a.data());
+    }
+    argPointers.push_back(nullptr);
+    argc = static_cast<int>(args.size());
+    argv = argPointers.data();
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

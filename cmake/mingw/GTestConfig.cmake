@@ -1,0 +1,16 @@
+# GoogleTest for the Windows build, compiled from the sources Debian ships
+# in the googletest package (/usr/src/googletest); nothing is downloaded.
+if(TARGET GTest::gtest)
+  return()
+endif()
+set(QEL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+if(NOT EXISTS ${QEL_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  set(GTest_FOUND FALSE)
+  set(GTest_NOT_FOUND_MESSAGE "no GoogleTest sources in ${QEL_GTEST_SOURCE_DIR} (install googletest)")
+  return()
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QEL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set(GTest_FOUND TRUE)

@@ -1,0 +1,20 @@
+# Header-only libraries installed for the host under /usr/include are linked
+# one folder at a time into the build tree, so the cross compiler sees them
+# and never the host's C library headers beside them.
+include_guard(GLOBAL)
+function(qel_host_header_target target folder)
+  if(TARGET ${target})
+    return()
+  endif()
+  set(source /usr/include/${folder})
+  if(NOT IS_DIRECTORY ${source})
+    message(FATAL_ERROR "${source} is missing: run scripts/setup.sh")
+  endif()
+  set(staged ${CMAKE_BINARY_DIR}/host-headers)
+  file(MAKE_DIRECTORY ${staged})
+  if(NOT EXISTS ${staged}/${folder})
+    file(CREATE_LINK ${source} ${staged}/${folder} SYMBOLIC)
+  endif()
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${staged})
+endfunction()
