@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes PNG pictures of the main window, its two menus and the options and
-# version dialogs, once with Japanese and once with English captions, taken
-# under a virtual X display. Builds nothing.
+# version dialogs, and of the parameter editor with a sample image (rows in
+# and out of range) and its menus, once with Japanese and once with English
+# captions, taken under a virtual X display. Builds nothing.
 #
 #   scripts/screenshots.sh OUTPUT_DIR [PROGRAM_DIR]
 #
@@ -28,6 +29,8 @@ out=$(cd "$out" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+sample=$work/SAMPLE-TYPE_sample.bin
+bash "$(dirname "$0")/sample_image.sh" "$sample"
 
 # Sets Language=$2 in the [InitInfo] section of the cp932, CR LF file $1.
 set_language() {
@@ -49,16 +52,24 @@ for lang in Japanese English; do
   cp -a "$program/." "$copy/"
   set_language "$copy/Config.ini" "$lang"
   shots="$work/shots-$lang"
-  # The program grabs its windows into $shots and closes itself.
-  status=0
-  timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$copy/QEL" --screenshots "$shots" || status=$?
-  if [ "$status" -eq 124 ]; then
-    echo "$0: QEL did not finish with Language=$lang (a message box at start-up?)" >&2
-    exit 1
-  elif [ "$status" -ne 0 ] || [ ! -f "$shots/MainForm.png" ]; then
-    echo "$0: QEL failed with Language=$lang (exit status $status)" >&2
-    exit 1
-  fi
+  # The program grabs its windows into $shots and closes itself: once the
+  # plain window, once the editor with the sample image.
+  for run in plain editor; do
+    args=(--screenshots "$shots")
+    [ "$run" = editor ] && args+=("$sample")
+    status=0
+    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$copy/QEL" "${args[@]}" || status=$?
+    if [ "$status" -eq 124 ]; then
+      echo "$0: QEL did not finish with Language=$lang (a message box at start-up?)" >&2
+      exit 1
+    elif [ "$status" -ne 0 ]; then
+      echo "$0: QEL failed with Language=$lang (exit status $status)" >&2
+      exit 1
+    fi
+  done
+  for picture in MainForm Editor; do
+    [ -f "$shots/$picture.png" ] || { echo "$0: no $picture.png with Language=$lang" >&2; exit 1; }
+  done
   for png in "$shots"/*.png; do
     name=$(basename "$png" .png)
     cp "$png" "$out/$name-$lang.png"

@@ -3,6 +3,7 @@
 #   ci    - release build, warnings are errors
 #   asan  - AddressSanitizer + UndefinedBehaviorSanitizer build
 #   fuzz  - libFuzzer targets, each run for a bounded time
+#   the parameter editor driven through the real window under Xvfb
 #   windows - MinGW-w64 build of the core and qeltool, tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,10 @@ for preset in ci asan fuzz; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = ci ]; then
+    echo "=== editor end to end ===" >&2
+    bash scripts/editor_e2e.sh build/ci/program
+  fi
 done
 linux_took=$((SECONDS - started))
 echo "=== windows ===" >&2
