@@ -149,6 +149,9 @@ TEST(CUdpSock, LearnsTheTransferPortFromThePrintersFirstAnswerOnly) {
 }
 
 TEST(CUdpSock, AStrangersErrorPacketIsIgnoredWithoutAnswer) {
+    if (!LoopbackPort::secondAddressSeen()) {
+        GTEST_SKIP() << "no second loopback address here to send from";
+    }
     LoopbackPort configured;
     LoopbackPort answering;
     LoopbackPort stranger("127.0.0.2");
