@@ -147,13 +147,26 @@ const std::string& definitionFile() {
 // varied length and content; every third entry has a range.
 const qel::TQELFormatData& rowDefinitions() {
     static const qel::TQELFormatData formats = [] {
-        static const char* const words[] = {
-            "Speed", "speed", "HEAD", "Head", "temperature", "Feed", "feed", "Motor", "Gap",
-            "\x91\xAC\x93\x78",         // 速度
-            "\x83\x77\x83\x62\x83\x68", // ヘッド
-            "\x89\xB7\x93\x78",         // 温度
-            "\x8B\x8B\x8E\x86",         // 給紙
-            "offset", "Offset", "time", "Count", "pulse", "Voltage", "mode"};
+        static const char* const words[] = {"Speed",
+                                            "speed",
+                                            "HEAD",
+                                            "Head",
+                                            "temperature",
+                                            "Feed",
+                                            "feed",
+                                            "Motor",
+                                            "Gap",
+                                            "\x91\xAC\x93\x78",         // 速度
+                                            "\x83\x77\x83\x62\x83\x68", // ヘッド
+                                            "\x89\xB7\x93\x78",         // 温度
+                                            "\x8B\x8B\x8E\x86",         // 給紙
+                                            "offset",
+                                            "Offset",
+                                            "time",
+                                            "Count",
+                                            "pulse",
+                                            "Voltage",
+                                            "mode"};
         std::vector<std::uint32_t> ids(0xFF00);
         for (std::uint32_t i = 0; i < ids.size(); ++i) {
             ids[i] = i;
@@ -176,8 +189,8 @@ const qel::TQELFormatData& rowDefinitions() {
             }
             char line[200];
             if (id % 3 == 0) {
-                std::snprintf(line, sizeof line, "0x%04X,,2,%s %u,-%u,%u\r\n", id, desc.c_str(),
-                              id, id % 50, 100 + id);
+                std::snprintf(line, sizeof line, "0x%04X,,2,%s %u,-%u,%u\r\n", id, desc.c_str(), id,
+                              id % 50, 100 + id);
             } else {
                 std::snprintf(line, sizeof line, "0x%04X,,2,%s %u\r\n", id, desc.c_str(), id);
             }
@@ -201,8 +214,8 @@ const qel::TParams& defaultSizeRecords() {
 void refillRows(benchmark::State& state, const qel::TParams& records) {
     const qel::TQELFormatData& formats = rowDefinitions();
     const std::int32_t sortState = state.range(0) == 0 ? qel::kSortImageOrder : qel::kSortAscending;
-    const std::int32_t column = state.range(0) == 0 ? qel::kColumnDataId
-                                                    : static_cast<std::int32_t>(state.range(0) - 1);
+    const std::int32_t column =
+        state.range(0) == 0 ? qel::kColumnDataId : static_cast<std::int32_t>(state.range(0) - 1);
     std::vector<qel::EditorRow> rows;
     for (auto _ : state) {
         rows = qel::MakeEditorRows(records, &formats);
@@ -212,7 +225,9 @@ void refillRows(benchmark::State& state, const qel::TParams& records) {
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 
-void BM_RefillList(benchmark::State& state) { refillRows(state, builtImage().Records); }
+void BM_RefillList(benchmark::State& state) {
+    refillRows(state, builtImage().Records);
+}
 
 void BM_RefillListDefaultSize(benchmark::State& state) {
     refillRows(state, defaultSizeRecords());
@@ -386,8 +401,8 @@ int main(int argc, char** argv) {
     ratio("BM_LoadDefinitionFile", "BM_CopyDefinitionFile");
     std::printf("\nList refill of the 16 MiB image (0 image order, 1 ID, 2 explanation, 3 size)"
                 " to its parse (same run; goal for 2: at most 10x):\n");
-    for (const char* refill : {"BM_RefillList/0", "BM_RefillList/1", "BM_RefillList/2",
-                               "BM_RefillList/3"}) {
+    for (const char* refill :
+         {"BM_RefillList/0", "BM_RefillList/1", "BM_RefillList/2", "BM_RefillList/3"}) {
         ratio(refill, "BM_ParseImage");
     }
     std::printf("\nID search over the 16 MiB image's rows (goal: at most 1 ms):\n");

@@ -360,8 +360,7 @@ TQELFormatData TQELFormatData::FromBytes(std::string_view bytes, const std::stri
 
 // Definitions stays bound to this object's own list.
 TQELFormatData::TQELFormatData(const TQELFormatData& other)
-    : definitions_(other.definitions_), firstById_(other.firstById_),
-      ModelName(other.ModelName) {}
+    : definitions_(other.definitions_), firstById_(other.firstById_), ModelName(other.ModelName) {}
 
 TQELFormatData::TQELFormatData(TQELFormatData&& other) noexcept
     : definitions_(std::move(other.definitions_)), firstById_(std::move(other.firstById_)),

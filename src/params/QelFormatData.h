@@ -71,7 +71,7 @@ public:
     // look-up.
     [[nodiscard]] TFormatArray::const_iterator FindDefinition(std::uint16_t dataId) const;
 
-    std::string ModelName;                           // cp932, from the first line
+    std::string ModelName;                          // cp932, from the first line
     const TFormatArray& Definitions = definitions_; // load order, read-only
 
     // Limits that keep a hostile file from expanding without end.

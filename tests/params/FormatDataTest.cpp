@@ -270,7 +270,7 @@ TEST_F(FormatDataTest, LookUpsGiveTheFirstDefinitionOfAnId) {
         }
     };
     std::optional<TQELFormatData> first(load("config:T\n0x10,,1,A\n0x20,,1,B\n0x10,,1,C\n"
-                                              "0xFFFF,,1,D\n0x30,S,0,E\n[S]\n0x10,,1,F\n"));
+                                             "0xFFFF,,1,D\n0x30,S,0,E\n[S]\n0x10,,1,F\n"));
     expectAsWalk(*first, "loaded");
     TQELFormatData copy(*first);
     TQELFormatData assigned = load("config:U\n0x10,,1,X\n");

@@ -180,12 +180,11 @@ TEST_F(QeltoolParamsTest, FailuresPrintTheMessageAndWriteNothing) {
 }
 
 TEST_F(QeltoolParamsTest, UsageErrorsExitWithTwo) {
-    for (const std::string& args :
-         std::vector<std::string>{"decode", "decode --ini x IMAGE", "rebuild " + typeArgs() + "x",
-                                  "csv " + typeArgs(), "diff " + typeArgs() + "a", "defs",
-                                  "list " + typeArgs(), "list " + typeArgs() + "--sort name x",
-                                  "list " + typeArgs() + "--descending x",
-                                  "csv " + typeArgs() + "--sort image --descending x -o y"}) {
+    for (const std::string& args : std::vector<std::string>{
+             "decode", "decode --ini x IMAGE", "rebuild " + typeArgs() + "x", "csv " + typeArgs(),
+             "diff " + typeArgs() + "a", "defs", "list " + typeArgs(),
+             "list " + typeArgs() + "--sort name x", "list " + typeArgs() + "--descending x",
+             "csv " + typeArgs() + "--sort image --descending x -o y"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args).code, 2);
     }
@@ -283,8 +282,8 @@ TEST_F(QeltoolParamsTest, ListShowsTheRowsAsTheEditorDoes) {
     }
 
     // Without a definition set for the type there is nothing to describe the rows with.
-    const Result noCfg = run("list " + typeArgs() + "--cfg " + quoted(file("none.cfg")) + " " +
-                             quoted(image));
+    const Result noCfg =
+        run("list " + typeArgs() + "--cfg " + quoted(file("none.cfg")) + " " + quoted(image));
     EXPECT_EQ(noCfg.code, 1);
     EXPECT_NE(noCfg.err.find("ファイルを開けませんでした：\n" + file("none.cfg")),
               std::string::npos)
@@ -293,9 +292,9 @@ TEST_F(QeltoolParamsTest, ListShowsTheRowsAsTheEditorDoes) {
 
 TEST_F(QeltoolParamsTest, CsvListsTheRowsInTheSortedOrder) {
     const std::string image = writeImage("a.prm", kListRecords);
-    const std::string lines[] = {cp932("16,2,0x012C,300,速度\r\n"),
-                                 cp932("5,4,0x41420043,AB,機種名\r\n"), "33,1,0x05,5,Head / Sub\r\n",
-                                 "48,10,0x00010203040506070809,,\r\n"};
+    const std::string lines[] = {
+        cp932("16,2,0x012C,300,速度\r\n"), cp932("5,4,0x41420043,AB,機種名\r\n"),
+        "33,1,0x05,5,Head / Sub\r\n", "48,10,0x00010203040506070809,,\r\n"};
     const std::string head = cp932("バージョン,\r\n機種名,TYPEA\r\n"
                                    "データID,データサイズ,データ内容,データ値,コメント\r\n");
     const struct {
@@ -306,8 +305,8 @@ TEST_F(QeltoolParamsTest, CsvListsTheRowsInTheSortedOrder) {
                  {"--sort size --descending ", {3, 1, 0, 2}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
-        const Result r = run("csv " + typeArgs() + c.options + quoted(image) + " -o " +
-                             quoted(file("a.csv")));
+        const Result r =
+            run("csv " + typeArgs() + c.options + quoted(image) + " -o " + quoted(file("a.csv")));
         ASSERT_EQ(r.code, 0) << r.err;
         std::string want = head;
         for (const int i : c.order) {
@@ -329,11 +328,12 @@ protected:
              {std::string("TYPEA"), std::string("TYPEB"), std::string("ABC"), std::string("AB"),
               std::string("NOCFG"), std::string("BROKEN"), typeJ}) {
             text += "[" + name + "]\r\nOSLanguageMagic=" + (name == "TYPEB" ? "QEL2" : "QEL1") +
-                   "\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n";
+                    "\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n";
         }
         writeFile(ini(), text);
         for (const std::string name : {"TYPEB", "ABC", "AB"}) {
-            writeFile(file(name + ".cfg"), "config:" + name + "\r\n0x0010,,2," + name + " speed\r\n");
+            writeFile(file(name + ".cfg"),
+                      "config:" + name + "\r\n0x0010,,2," + name + " speed\r\n");
         }
         writeFile(file("機種Ｊ.cfg"), cp932("config:機種Ｊ\r\n0x0010,,2,Ｊ speed\r\n"));
         writeFile(file("BROKEN.cfg"), "config:BROKEN\r\n0x0010,,x,bad\r\n");
@@ -355,9 +355,9 @@ TEST_F(QeltoolAutoTypeTest, ListTakesTheTypeFromTheFileName) {
         std::string explanation;
     } cases[] = {
         {"TYPEB_0612.bin", "QEL2", "TYPEB", "TYPEB speed"},
-        {"backup.bin", "QEL1", "TYPEA", "速度"},      // no match: the default type
-        {"ABC_1.bin", "QEL1", "AB", "AB speed"},      // ABC, then AB: the first in list order
-        {"BROKEN_1.bin", "QEL1", "TYPEA", "速度"},    // its file does not load: passed over
+        {"backup.bin", "QEL1", "TYPEA", "速度"},   // no match: the default type
+        {"ABC_1.bin", "QEL1", "AB", "AB speed"},   // ABC, then AB: the first in list order
+        {"BROKEN_1.bin", "QEL1", "TYPEA", "速度"}, // its file does not load: passed over
         {"TYPEB_BROKEN.bin", "QEL2", "TYPEB", "TYPEB speed"},
         {"機種Ｊ_1.bin", "QEL1", "機種Ｊ", "Ｊ speed"},
     };

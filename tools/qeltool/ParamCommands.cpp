@@ -142,8 +142,8 @@ constexpr std::string_view kAutoType = "auto";
 // command, one whose file does not load is passed over. The one applied last
 // stays; with none, the default type (FileName). The type is chosen before
 // the image is read, since reading it checks the type's header values.
-TypeChoice chooseType(const std::string& config, const std::string& type,
-                      const std::string& image, qel::Dialogs& dialogs) {
+TypeChoice chooseType(const std::string& config, const std::string& type, const std::string& image,
+                      qel::Dialogs& dialogs) {
     if (type != kAutoType) {
         return {loadSettings(config, type, dialogs), nullptr, type};
     }
