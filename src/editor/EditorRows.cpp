@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace qel {
 namespace {
@@ -23,7 +24,7 @@ struct Captions {
 
 constexpr Captions kColumnCaptions[kColumnCount] = {
     {"データID", "Data Id"}, {"説明", "Explanation"}, {"サイズ", "Size"},
-    {"データ", "Data"},     {"最小値", "Min Value"},  {"最大値", "Max Value"},
+    {"データ", "Data"},      {"最小値", "Min Value"}, {"最大値", "Max Value"},
 };
 
 // "0x" + text as an unsigned 64-bit number; false when it is not one.
@@ -78,6 +79,43 @@ int ListView1Compare(const EditorRow& a, const EditorRow& b, std::int32_t sortSt
     }
 }
 
+namespace {
+
+// A row's place in a sort: the first sixteen bytes of its key text (a-z
+// folded, big-endian, zero-padded) or its number, where its whole folded text
+// lies in the sort's text store, and its position before the sort.
+struct SortKey {
+    std::uint64_t prefix;
+    std::uint64_t prefix2;
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t index;
+};
+
+// Prefixes that differ order two texts as CompareListText does: a text that
+// ends early is padded with the smallest byte, and the shorter text of a
+// pair that agrees so far comes first.
+std::uint64_t textPrefix(const char* folded, std::size_t length, std::size_t from) {
+    std::uint64_t p = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
+        p = (p << 8) | (i < length ? static_cast<unsigned char>(folded[i]) : 0u);
+    }
+    return p;
+}
+
+// The rows in the order of the keys: each row moved once, read where it
+// lies and written in order.
+void applyOrder(std::vector<EditorRow>& rows, const std::vector<SortKey>& keys) {
+    std::vector<EditorRow> sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey& k : keys) {
+        sorted.push_back(std::move(rows[k.index]));
+    }
+    rows.swap(sorted);
+}
+
+} // namespace
+
 void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t columnToSort) {
     if (sortState == kSortImageOrder) {
         // Tags are unique: a plain sort is enough, and rows already in image
@@ -89,10 +127,79 @@ void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t
         }
         return;
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [sortState, columnToSort](const EditorRow& a, const EditorRow& b) {
-                         return ListView1Compare(a, b, sortState, columnToSort) < 0;
-                     });
+    if (columnToSort < kColumnDataId || columnToSort > kColumnSize) {
+        return; // every pair compares equal
+    }
+    // The order of ListView1Compare with the earlier row first among equals,
+    // sorted through small keys so that the rows themselves move only once.
+    // The texts are folded once into one store, where ties compare byte-wise.
+    std::vector<SortKey> keys(rows.size());
+    std::string store;
+    if (columnToSort != kColumnSize) {
+        std::size_t total = 0;
+        for (const EditorRow& row : rows) {
+            total +=
+                (columnToSort == kColumnDataId ? row.Texts.DataId : row.Texts.Description).size();
+        }
+        if (total > UINT32_MAX) {
+            std::stable_sort(rows.begin(), rows.end(),
+                             [sortState, columnToSort](const EditorRow& a, const EditorRow& b) {
+                                 return ListView1Compare(a, b, sortState, columnToSort) < 0;
+                             });
+            return;
+        }
+        store.resize(total);
+    }
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const EditorRow& row = rows[i];
+        SortKey& k = keys[i];
+        k.index = static_cast<std::uint32_t>(i);
+        if (columnToSort == kColumnSize) {
+            // Signed order as unsigned numbers.
+            k.prefix = static_cast<std::uint32_t>(row.SizeValue) ^ 0x80000000u;
+            k.prefix2 = 0;
+            k.offset = 0;
+            k.length = 0;
+            continue;
+        }
+        const std::string& text =
+            columnToSort == kColumnDataId ? row.Texts.DataId : row.Texts.Description;
+        char* folded = store.data() + used;
+        for (std::size_t j = 0; j < text.size(); ++j) {
+            folded[j] = static_cast<char>(fold(text[j]));
+        }
+        k.prefix = textPrefix(folded, text.size(), 0);
+        k.prefix2 = textPrefix(folded, text.size(), 8);
+        k.offset = static_cast<std::uint32_t>(used);
+        k.length = static_cast<std::uint32_t>(text.size());
+        used += text.size();
+    }
+    const bool descending = sortState == kSortDescending;
+    const char* const texts = store.data();
+    std::sort(keys.begin(), keys.end(), [descending, texts](const SortKey& a, const SortKey& b) {
+        if (a.prefix != b.prefix) {
+            return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+        }
+        if (a.prefix2 != b.prefix2) {
+            return descending ? a.prefix2 > b.prefix2 : a.prefix2 < b.prefix2;
+        }
+        // Equal prefixes: texts of up to sixteen bytes and of one length are equal.
+        if (a.length > 16 || a.length != b.length) {
+            const std::size_t common = std::min(a.length, b.length);
+            int c = common > 16
+                        ? std::memcmp(texts + a.offset + 16, texts + b.offset + 16, common - 16)
+                        : 0;
+            if (c == 0) {
+                c = (a.length > b.length) - (a.length < b.length);
+            }
+            if (c != 0) {
+                return descending ? c > 0 : c < 0;
+            }
+        }
+        return a.index < b.index;
+    });
+    applyOrder(rows, keys);
 }
 
 RowColour ColorRow(const ParamRowTexts& row) {
@@ -120,12 +227,11 @@ std::vector<EditorRow> MakeEditorRows(const TParams& records, const TQELFormatDa
                 def = &*it;
             }
         }
-        EditorRow row;
-        row.Texts = MakeRowTexts(r, def);
+        EditorRow& row = rows.emplace_back();
+        MakeRowTexts(r, def, row.Texts);
         row.Tag = tag++;
         row.SizeValue = static_cast<std::int32_t>(r.Size());
         row.Colour = ColorRow(row.Texts);
-        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -169,8 +275,7 @@ std::string SortStatusText(std::string_view language, std::int32_t sortState,
                                         : pickText(language, "降順", "Descending order"));
 }
 
-std::string DataSizeText(std::string_view language, std::size_t usedBytes,
-                         std::int32_t imageSize) {
+std::string DataSizeText(std::string_view language, std::size_t usedBytes, std::int32_t imageSize) {
     return std::string(pickText(language, "データサイズ： ", "Data size： ")) +
            std::to_string(usedBytes) + " / " + std::to_string(imageSize) + " bytes";
 }
@@ -194,10 +299,13 @@ std::size_t FindRowById(const std::vector<EditorRow>& rows, std::string_view sea
     if (!valid) {
         return rows.size();
     }
-    char key[16];
-    std::snprintf(key, sizeof key, "%04llX", static_cast<unsigned long long>(value));
+    char buffer[24];
+    const int length =
+        std::snprintf(buffer, sizeof buffer, "%04llX", static_cast<unsigned long long>(value));
+    const std::string_view key(buffer, static_cast<std::size_t>(length));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].Texts.DataId == key) {
+        const std::string& id = rows[i].Texts.DataId;
+        if (id.size() == key.size() && std::memcmp(id.data(), key.data(), key.size()) == 0) {
             return i;
         }
     }

@@ -2,18 +2,32 @@
 
 #include "params/Misc.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 namespace qel {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string hex16(std::int64_t value) {
+// The two hexadecimal digits of every byte value.
+struct HexPairs {
+    char digits[256][2];
+    constexpr HexPairs() : digits() {
+        for (int b = 0; b < 256; ++b) {
+            digits[b][0] = kHex[b >> 4];
+            digits[b][1] = kHex[b & 0xF];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
+// The last `digits` (at most 16) of the value's 16 hexadecimal digits.
+std::string lastHexDigits(std::int64_t value, std::size_t digits) {
     auto v = static_cast<std::uint64_t>(value);
-    std::string s(16, '0');
-    for (int i = 15; i >= 0; --i) {
-        s[static_cast<std::size_t>(i)] = kHex[v & 0xF];
+    std::string s(digits, '0');
+    for (std::size_t i = digits; i-- > 0;) {
+        s[i] = kHex[v & 0xF];
         v >>= 4;
     }
     return s;
@@ -39,24 +53,33 @@ bool hexToU64(const std::string& text, std::uint64_t& value) {
 
 ParamRowTexts MakeRowTexts(const TParamRecord& record, const TFormat* definition) {
     ParamRowTexts row;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(record.DataId));
-    row.DataId = buf;
+    MakeRowTexts(record, definition, row);
+    return row;
+}
+
+void MakeRowTexts(const TParamRecord& record, const TFormat* definition, ParamRowTexts& row) {
+    // Written digit by digit: a refill makes these texts for every record.
+    row.DataId = lastHexDigits(record.DataId, 4);
     row.Size = std::to_string(record.Size());
-    row.Data.reserve(record.Size() * 2);
+    row.Data.resize(record.Data.size() * 2);
+    char* out = row.Data.data();
     for (const std::uint8_t b : record.Data) {
-        row.Data.push_back(kHex[b >> 4]);
-        row.Data.push_back(kHex[b & 0xF]);
+        std::memcpy(out, kHexPairs.digits[b], 2);
+        out += 2;
     }
     if (definition != nullptr) {
         row.Description = definition->Description;
         if (definition->HasRange && record.Size() <= 16) {
             const std::size_t keep = std::min<std::size_t>(16, 2 * record.Size());
-            row.Minimum = hex16(definition->Minimum).substr(16 - keep);
-            row.Maximum = hex16(definition->Maximum).substr(16 - keep);
+            row.Minimum = lastHexDigits(definition->Minimum, keep);
+            row.Maximum = lastHexDigits(definition->Maximum, keep);
+            return;
         }
+    } else {
+        row.Description.clear();
     }
-    return row;
+    row.Minimum.clear();
+    row.Maximum.clear();
 }
 
 std::vector<ParamRowTexts> MakeRows(const TParams& records, const TQELFormatData* formats) {

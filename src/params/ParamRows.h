@@ -27,6 +27,8 @@ struct ParamRowTexts {
 // record is at most 16 bytes long: the 64-bit value in 16 hexadecimal digits
 // of which the last 2 x size are kept (all 16 above 8 bytes).
 ParamRowTexts MakeRowTexts(const TParamRecord& record, const TFormat* definition);
+// The same written into `row`, whose texts are replaced.
+void MakeRowTexts(const TParamRecord& record, const TFormat* definition, ParamRowTexts& row);
 
 // The rows of every record in image order; `formats` may be null (no
 // definition set loaded).

@@ -358,24 +358,64 @@ TQELFormatData TQELFormatData::FromBytes(std::string_view bytes, const std::stri
     return data;
 }
 
+// Definitions stays bound to this object's own list.
+TQELFormatData::TQELFormatData(const TQELFormatData& other)
+    : definitions_(other.definitions_), firstById_(other.firstById_), ModelName(other.ModelName) {}
+
+TQELFormatData::TQELFormatData(TQELFormatData&& other) noexcept
+    : definitions_(std::move(other.definitions_)), firstById_(std::move(other.firstById_)),
+      ModelName(std::move(other.ModelName)) {
+    other.definitions_.clear();
+    other.firstById_.clear();
+}
+
+TQELFormatData& TQELFormatData::operator=(const TQELFormatData& other) {
+    if (this != &other) {
+        definitions_ = other.definitions_;
+        firstById_ = other.firstById_;
+        ModelName = other.ModelName;
+    }
+    return *this;
+}
+
+TQELFormatData& TQELFormatData::operator=(TQELFormatData&& other) noexcept {
+    if (this != &other) {
+        definitions_ = std::move(other.definitions_);
+        firstById_ = std::move(other.firstById_);
+        ModelName = std::move(other.ModelName);
+        other.definitions_.clear();
+        other.firstById_.clear();
+    }
+    return *this;
+}
+
 void TQELFormatData::load(std::string_view bytes, const std::string& path, Dialogs& dialogs,
                           std::string_view language) {
     try {
-        Loader(path, dialogs, language).run(bytes, ModelName, Definitions);
+        Loader(path, dialogs, language).run(bytes, ModelName, definitions_);
     } catch (const Failure&) {
         ModelName.clear();
-        Definitions.clear();
+        definitions_.clear();
         throw FileReadError();
+    }
+    indexDefinitions();
+}
+
+void TQELFormatData::indexDefinitions() {
+    firstById_.assign(std::size_t{1} << 16, kNotDefined);
+    // Backwards, so that the first definition of an ID is the one kept.
+    for (std::size_t i = definitions_.size(); i-- > 0;) {
+        firstById_[definitions_[i].DataId] = static_cast<std::uint32_t>(i);
     }
 }
 
 TFormatArray::const_iterator TQELFormatData::FindDefinition(std::uint16_t dataId) const {
-    for (auto it = Definitions.begin(); it != Definitions.end(); ++it) {
-        if (it->DataId == dataId) {
-            return it;
-        }
+    // Empty only in an object whose contents were moved away.
+    const std::uint32_t at = firstById_.empty() ? kNotDefined : firstById_[dataId];
+    if (at == kNotDefined) {
+        return definitions_.end();
     }
-    return Definitions.end();
+    return definitions_.begin() + static_cast<std::ptrdiff_t>(at);
 }
 
 } // namespace qel

@@ -43,6 +43,12 @@ public:
 };
 
 class TQELFormatData {
+    // The definitions in load order; written only by loading, so the lookup
+    // index made from them can never fall out of step.
+    TFormatArray definitions_;
+    // Position of the first definition of each data ID; kNotDefined for none.
+    std::vector<std::uint32_t> firstById_;
+
 public:
     // Loads the definition file at `path`. On any failure shows its message
     // through `dialogs` (caption "ファイルオープンエラー") and throws
@@ -55,20 +61,30 @@ public:
     static TQELFormatData FromBytes(std::string_view bytes, const std::string& path,
                                     Dialogs& dialogs, std::string_view language = kJapanese);
 
-    // The first definition with this ID, or Definitions.end().
+    TQELFormatData(const TQELFormatData& other);
+    TQELFormatData(TQELFormatData&& other) noexcept;
+    TQELFormatData& operator=(const TQELFormatData& other);
+    TQELFormatData& operator=(TQELFormatData&& other) noexcept;
+    ~TQELFormatData() = default;
+
+    // The first definition with this ID, or Definitions.end(); one table
+    // look-up.
     [[nodiscard]] TFormatArray::const_iterator FindDefinition(std::uint16_t dataId) const;
 
-    std::string ModelName;    // cp932, from the first line
-    TFormatArray Definitions; // load order
+    std::string ModelName;                          // cp932, from the first line
+    const TFormatArray& Definitions = definitions_; // load order, read-only
 
     // Limits that keep a hostile file from expanding without end.
     static constexpr std::size_t kMaxNesting = 64;
     static constexpr std::size_t kMaxDefinitions = std::size_t{1} << 20;
 
 private:
+    static constexpr std::uint32_t kNotDefined = 0xFFFFFFFFu;
+
     TQELFormatData() = default;
     void load(std::string_view bytes, const std::string& path, Dialogs& dialogs,
               std::string_view language);
+    void indexDefinitions();
 };
 
 // A definition-file integer: decimal or "0x" hexadecimal, optional leading

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace qel::test {
 namespace {
 
@@ -249,6 +252,36 @@ TEST_F(FormatDataTest, FilesAndLookUps) {
         EXPECT_EQ(dialogs.messages[0].text, "ファイルを開けませんでした：\n" + bad);
         EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
     }
+}
+
+// The lookup answers from an index; it must give what a walk from the front
+// gives, in copies and moved-to objects too (each with its own list).
+TEST_F(FormatDataTest, LookUpsGiveTheFirstDefinitionOfAnId) {
+    auto walk = [](const TQELFormatData& d, std::uint16_t id) {
+        return std::find_if(d.Definitions.begin(), d.Definitions.end(),
+                            [id](const TFormat& f) { return f.DataId == id; });
+    };
+    auto expectAsWalk = [&](const TQELFormatData& d, const char* which) {
+        SCOPED_TRACE(which);
+        EXPECT_EQ(d.FindDefinition(0x10)->Description, "A");
+        EXPECT_EQ(d.FindDefinition(0x40)->Description, "E / F");
+        for (const std::uint16_t id : {0x10, 0x20, 0x30, 0x40, 0xFFFF, 0x0000}) {
+            EXPECT_EQ(d.FindDefinition(id), walk(d, id)) << id;
+        }
+    };
+    std::optional<TQELFormatData> first(load("config:T\n0x10,,1,A\n0x20,,1,B\n0x10,,1,C\n"
+                                             "0xFFFF,,1,D\n0x30,S,0,E\n[S]\n0x10,,1,F\n"));
+    expectAsWalk(*first, "loaded");
+    TQELFormatData copy(*first);
+    TQELFormatData assigned = load("config:U\n0x10,,1,X\n");
+    assigned = *first;
+    TQELFormatData moved(std::move(*first));
+    first.reset();
+    expectAsWalk(copy, "copy");
+    expectAsWalk(assigned, "assigned");
+    expectAsWalk(moved, "moved");
+    EXPECT_EQ(assigned.ModelName, "T");
+    EXPECT_NE(&copy.Definitions, &moved.Definitions);
 }
 
 TEST_F(FormatDataTest, OwnMessagesFollowTheLanguage) {

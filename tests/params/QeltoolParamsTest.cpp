@@ -67,8 +67,9 @@ protected:
 
     // Records 0x0010 = 012C, 0x0005 = "AB\0C", 0x0021 = 05, with fill between.
     std::string writeImage(const std::string& name, const std::vector<TParamRecord>& list,
-                           std::uint16_t n = 3, std::size_t size = 700) const {
-        Bytes image = imageHead("QEL1", "AB", "SYSNAME", n);
+                           std::uint16_t n = 3, std::size_t size = 700,
+                           const std::string& magic = "QEL1") const {
+        Bytes image = imageHead(magic, "AB", "SYSNAME", n);
         for (const TParamRecord& r : list) {
             append(image, fill(2));
             append(image, recordBytes(r.DataId, r.Data));
@@ -179,9 +180,11 @@ TEST_F(QeltoolParamsTest, FailuresPrintTheMessageAndWriteNothing) {
 }
 
 TEST_F(QeltoolParamsTest, UsageErrorsExitWithTwo) {
-    for (const std::string& args :
-         std::vector<std::string>{"decode", "decode --ini x IMAGE", "rebuild " + typeArgs() + "x",
-                                  "csv " + typeArgs(), "diff " + typeArgs() + "a", "defs"}) {
+    for (const std::string& args : std::vector<std::string>{
+             "decode", "decode --ini x IMAGE", "rebuild " + typeArgs() + "x", "csv " + typeArgs(),
+             "diff " + typeArgs() + "a", "defs", "list " + typeArgs(),
+             "list " + typeArgs() + "--sort name x", "list " + typeArgs() + "--descending x",
+             "csv " + typeArgs() + "--sort image --descending x -o y"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(run(args).code, 2);
     }
@@ -232,6 +235,183 @@ TEST_F(QeltoolParamsTest, DiffListsAddedRemovedAndChanged) {
         {"change":"removed","id":33,"description":"Head / Sub","old":"05","oldInRange":true,
          "new":null},
         {"change":"added","id":48,"description":"","old":null,"new":"07"}])"));
+}
+
+// Four rows: out of range, no range, in range, no definition (10 bytes).
+const std::vector<TParamRecord> kListRecords{{0x0010, {0x01, 0x2C}},
+                                             {0x0005, {0x41, 0x42, 0x00, 0x43}},
+                                             {0x0021, {0x05}},
+                                             {0x0030, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+
+std::vector<int> tagsOf(const Json& list) {
+    std::vector<int> tags;
+    for (const Json& row : list["rows"]) {
+        tags.push_back(row["tag"].get<int>());
+    }
+    return tags;
+}
+
+TEST_F(QeltoolParamsTest, ListShowsTheRowsAsTheEditorDoes) {
+    const std::string image = writeImage("a.prm", kListRecords);
+    const Result r = run("list " + typeArgs() + quoted(image));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out), Json::parse(R"({
+        "machineType": "TYPEA", "usedBytes": 545, "imageSize": 700, "rows": [
+        {"tag":0,"id":"0010","explanation":"速度","size":2,"data":"012C","min":"0000",
+         "max":"0064","colour":"out-of-range"},
+        {"tag":1,"id":"0005","explanation":"機種名","size":4,"data":"41420043","min":"","max":"",
+         "colour":"none"},
+        {"tag":2,"id":"0021","explanation":"Head / Sub","size":1,"data":"05","min":"00",
+         "max":"09","colour":"in-range"},
+        {"tag":3,"id":"0030","explanation":"","size":10,"data":"00010203040506070809","min":"",
+         "max":"","colour":"none"}]})"));
+
+    // Explanations compare as cp932 bytes (Head < 機 8B40 < 速 91AC); sizes as numbers.
+    const struct {
+        std::string options;
+        std::vector<int> tags;
+    } orders[] = {
+        {"--sort image", {0, 1, 2, 3}},
+        {"--sort id", {1, 0, 2, 3}},
+        {"--sort id --descending", {3, 2, 0, 1}},
+        {"--sort explanation", {3, 2, 1, 0}},
+        {"--sort explanation --descending", {0, 1, 2, 3}},
+        {"--sort size", {2, 0, 1, 3}},
+        {"--sort size --descending", {3, 1, 0, 2}},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.options);
+        const Result sorted = run("list " + typeArgs() + o.options + " " + quoted(image));
+        ASSERT_EQ(sorted.code, 0) << sorted.err;
+        EXPECT_EQ(tagsOf(Json::parse(sorted.out)), o.tags);
+    }
+
+    // Without a definition set for the type there is nothing to describe the rows with.
+    const Result noCfg =
+        run("list " + typeArgs() + "--cfg " + quoted(file("none.cfg")) + " " + quoted(image));
+    EXPECT_EQ(noCfg.code, 1);
+    EXPECT_NE(noCfg.err.find("ファイルを開けませんでした：\n" + file("none.cfg")),
+              std::string::npos)
+        << noCfg.err;
+}
+
+TEST_F(QeltoolParamsTest, CsvListsTheRowsInTheSortedOrder) {
+    const std::string image = writeImage("a.prm", kListRecords);
+    const std::string lines[] = {
+        cp932("16,2,0x012C,300,速度\r\n"), cp932("5,4,0x41420043,AB,機種名\r\n"),
+        "33,1,0x05,5,Head / Sub\r\n", "48,10,0x00010203040506070809,,\r\n"};
+    const std::string head = cp932("バージョン,\r\n機種名,TYPEA\r\n"
+                                   "データID,データサイズ,データ内容,データ値,コメント\r\n");
+    const struct {
+        std::string options;
+        std::vector<int> order;
+    } cases[] = {{"", {0, 1, 2, 3}},
+                 {"--sort explanation ", {3, 2, 1, 0}},
+                 {"--sort size --descending ", {3, 1, 0, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Result r =
+            run("csv " + typeArgs() + c.options + quoted(image) + " -o " + quoted(file("a.csv")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::string want = head;
+        for (const int i : c.order) {
+            want += lines[i];
+        }
+        EXPECT_EQ(readFile(file("a.csv")), want);
+    }
+}
+
+// --type auto: the machine type recognised in the image's file name, as the
+// editor's Open recognises it.
+class QeltoolAutoTypeTest : public QeltoolParamsTest {
+protected:
+    QeltoolAutoTypeTest() {
+        // TYPEB's images carry another magic: they read only once TYPEB is chosen.
+        const std::string typeJ = cp932("機種Ｊ");
+        std::string text = "[InitInfo]\r\nFileName=TYPEA\r\nLanguage=Japanese\r\n";
+        for (const std::string& name :
+             {std::string("TYPEA"), std::string("TYPEB"), std::string("ABC"), std::string("AB"),
+              std::string("NOCFG"), std::string("BROKEN"), typeJ}) {
+            text += "[" + name + "]\r\nOSLanguageMagic=" + (name == "TYPEB" ? "QEL2" : "QEL1") +
+                    "\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n";
+        }
+        writeFile(ini(), text);
+        for (const std::string name : {"TYPEB", "ABC", "AB"}) {
+            writeFile(file(name + ".cfg"),
+                      "config:" + name + "\r\n0x0010,,2," + name + " speed\r\n");
+        }
+        writeFile(file("機種Ｊ.cfg"), cp932("config:機種Ｊ\r\n0x0010,,2,Ｊ speed\r\n"));
+        writeFile(file("BROKEN.cfg"), "config:BROKEN\r\n0x0010,,x,bad\r\n");
+    }
+
+    std::string autoArgs() const { return "--ini " + quoted(ini()) + " --type auto "; }
+
+    // `list` of an image of this name (records 0x0010, 0x0005, 0x0021).
+    Result list(const std::string& name, const std::string& magic = "QEL1") {
+        return run("list " + autoArgs() + quoted(writeImage(name, records, 3, 700, magic)));
+    }
+};
+
+TEST_F(QeltoolAutoTypeTest, ListTakesTheTypeFromTheFileName) {
+    const struct {
+        std::string name;
+        std::string magic;
+        std::string type;
+        std::string explanation;
+    } cases[] = {
+        {"TYPEB_0612.bin", "QEL2", "TYPEB", "TYPEB speed"},
+        {"backup.bin", "QEL1", "TYPEA", "速度"},   // no match: the default type
+        {"ABC_1.bin", "QEL1", "AB", "AB speed"},   // ABC, then AB: the first in list order
+        {"BROKEN_1.bin", "QEL1", "TYPEA", "速度"}, // its file does not load: passed over
+        {"TYPEB_BROKEN.bin", "QEL2", "TYPEB", "TYPEB speed"},
+        {"機種Ｊ_1.bin", "QEL1", "機種Ｊ", "Ｊ speed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = list(c.name, c.magic);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_EQ(j["machineType"], c.type);
+        EXPECT_EQ(j["rows"][0]["explanation"], c.explanation);
+        // A definition file that does not load says so, and the command goes on.
+        EXPECT_EQ(r.err.find("シンタックスエラー") != std::string::npos,
+                  c.name.find("BROKEN") != std::string::npos)
+            << r.err;
+    }
+
+    // A recognised type without a definition file ends the command.
+    for (const std::string name : {"NOCFG_1.bin", "TYPEB_NOCFG.bin"}) {
+        SCOPED_TRACE(name);
+        const Result r = list(name, "QEL2");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("指定された機種の機種データファイルが開けません。"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(file("NOCFG.cfg")), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(QeltoolAutoTypeTest, DecodeCsvAndRebuildUseTheRecognisedType) {
+    const std::string image = writeImage("TYPEB_0612.bin", records, 3, 700, "QEL2");
+
+    Result r = run("decode " + autoArgs() + quoted(image));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out)["machineType"], "TYPEB");
+    EXPECT_EQ(Json::parse(r.out)["OSLanguageMagic"], "QEL2");
+
+    r = run("csv " + autoArgs() + quoted(image) + " -o " + quoted(file("b.csv")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string head = cp932("バージョン,\r\n機種名,TYPEB\r\n");
+    EXPECT_EQ(readFile(file("b.csv")).substr(0, head.size()), head);
+    EXPECT_NE(readFile(file("b.csv")).find("16,2,0x012C,300,TYPEB speed\r\n"), std::string::npos);
+
+    r = run("rebuild " + autoArgs() + quoted(image) + " -o " + quoted(file("b.bin")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile(file("b.bin")).substr(0, 4), "QEL2");
+
+    // The explicit type still reads only its own images.
+    r = run("decode --ini " + quoted(ini()) + " --type TYPEA " + quoted(image));
+    EXPECT_EQ(r.code, 1);
 }
 
 } // namespace

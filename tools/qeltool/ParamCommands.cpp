@@ -1,4 +1,4 @@
-// qeltool's parameter-file commands: defs, decode, rebuild, csv and diff.
+// qeltool's parameter-file commands: defs, decode, list, rebuild, csv and diff.
 // Every failure prints its message on stderr and exits with 1; output files
 // are replaced whole or not at all.
 
@@ -6,6 +6,8 @@
 #include "ParamCli.h"
 
 #include "common/FileIo.h"
+#include "editor/EditorRows.h"
+#include "editor/FileNaming.h"
 #include "params/CsvListing.h"
 #include "params/ParamRows.h"
 #include "params/QelFormatData.h"
@@ -114,6 +116,128 @@ qel::TQELFormatData loadFormats(const std::string& cfg, const std::string& confi
     }
 }
 
+// Machine types and image names are cp932; the file system speaks UTF-8.
+std::string fsName(std::string_view cp932) {
+    std::string name;
+    if (qel::text::cp932ToUtf8(cp932, name)) {
+        return name;
+    }
+    return utf8(cp932);
+}
+
+// The machine type a command reads its image with, and its definitions when
+// choosing it loaded them.
+struct TypeChoice {
+    std::unique_ptr<qel::TQELIniFile> settings;
+    std::unique_ptr<qel::TQELFormatData> formats;
+    std::string name; // for NAME.cfg beside CONFIG (UTF-8)
+};
+
+constexpr std::string_view kAutoType = "auto";
+
+// `--type auto`: the machine type recognised in the image's file name as the
+// editor's Open does it. The types of CONFIG in the type box's order, from
+// the last to the first: each whose name occurs in the file name is applied
+// when NAME.cfg beside CONFIG loads; one whose file is missing ends the
+// command, one whose file does not load is passed over. The one applied last
+// stays; with none, the default type (FileName). The type is chosen before
+// the image is read, since reading it checks the type's header values.
+TypeChoice chooseType(const std::string& config, const std::string& type, const std::string& image,
+                      qel::Dialogs& dialogs) {
+    if (type != kAutoType) {
+        return {loadSettings(config, type, dialogs), nullptr, type};
+    }
+    std::vector<std::uint8_t> probe;
+    std::string reason;
+    if (!qel::readWholeFile(config, probe, &reason)) {
+        fail(reason);
+    }
+    TypeChoice choice;
+    choice.settings = std::make_unique<qel::TQELIniFile>(config, &dialogs);
+    qel::TQELIniFile& settings = *choice.settings;
+    const std::filesystem::path folder = std::filesystem::path(config).parent_path();
+    const std::string fileName =
+        qel::text::cp932FromUtf8Lossy(std::filesystem::path(image).filename().string());
+    const bool detected = qel::DetectMachineType(
+        fileName, qel::ComboOrder(settings.TypeNames), [&](const std::string& name) {
+            const std::string path = (folder / (fsName(name) + ".cfg")).string();
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec)) {
+                dialogs.message("指定された機種の機種データファイルが開けません。",
+                                "機種データファイル読み込みエラー", qel::Buttons::Ok,
+                                qel::Icon::Error);
+                std::cerr << path << '\n';
+                return qel::SwitchOutcome::NoDefinitionFile;
+            }
+            std::unique_ptr<qel::TQELFormatData> loaded;
+            try {
+                loaded = std::make_unique<qel::TQELFormatData>(path, dialogs, settings.Language);
+            } catch (const qel::FileReadError&) {
+                return qel::SwitchOutcome::LoadFailed;
+            }
+            settings.CurrentType = name;
+            const auto entry = settings.TypeTable.find(name);
+            settings.CurrentTypeData =
+                entry != settings.TypeTable.end() ? entry->second : qel::TModelData{};
+            choice.formats = std::move(loaded);
+            return qel::SwitchOutcome::Switched;
+        });
+    if (!detected) {
+        throw Failed{};
+    }
+    if (choice.formats == nullptr) {
+        // Nothing matched: the default machine type, which the settings made
+        // current when they were read.
+        if (settings.CurrentType.empty()) {
+            fail("no default machine type (FileName) in " + config);
+        }
+        if (settings.TypeTable.count(settings.CurrentType) == 0) {
+            fail("unknown machine type \"" + utf8(settings.CurrentType) + "\" in " + config);
+        }
+    }
+    choice.name = fsName(settings.CurrentType);
+    return choice;
+}
+
+// The definitions the rows are described with: --cfg, else those loaded
+// while choosing the type, else NAME.cfg beside CONFIG.
+qel::TQELFormatData rowFormats(TypeChoice& choice, const std::string& cfg,
+                               const std::string& config, qel::Dialogs& dialogs) {
+    if (cfg.empty() && choice.formats != nullptr) {
+        return std::move(*choice.formats);
+    }
+    return loadFormats(cfg, config, choice.name, dialogs, choice.settings->Language);
+}
+
+// --sort and --descending as the list's sort state and column.
+struct RowOrder {
+    std::int32_t sortState = qel::kSortImageOrder;
+    std::int32_t column = qel::kColumnDataId;
+};
+
+RowOrder rowOrder(const std::string& sort, bool descending) {
+    static const std::map<std::string, std::int32_t> columns = {
+        {"id", qel::kColumnDataId},
+        {"explanation", qel::kColumnExplanation},
+        {"size", qel::kColumnSize}};
+    const auto it = columns.find(sort);
+    if (it == columns.end()) {
+        if (descending) {
+            throw CLI::ValidationError("--descending", "needs --sort id, explanation or size");
+        }
+        return {};
+    }
+    return {descending ? qel::kSortDescending : qel::kSortAscending, it->second};
+}
+
+// The rows as the list shows them, in the order given.
+std::vector<qel::EditorRow> sortedRows(const qel::TParams& records,
+                                       const qel::TQELFormatData& formats, RowOrder order) {
+    std::vector<qel::EditorRow> rows = qel::MakeEditorRows(records, &formats);
+    qel::SortRows(rows, order.sortState, order.column);
+    return rows;
+}
+
 void writeOutput(const std::string& path, std::string_view bytes) {
     std::string reason;
     if (!writeOutputFile(path, bytes, &reason)) {
@@ -157,8 +281,8 @@ int runDefs(const std::string& cfg) {
 
 int runDecode(const std::string& config, const std::string& name, const std::string& image) {
     CliDialogs dialogs;
-    auto settings = loadSettings(config, name, dialogs);
-    auto data = loadImage(*settings, dialogs, image);
+    const TypeChoice type = chooseType(config, name, image, dialogs);
+    auto data = loadImage(*type.settings, dialogs, image);
     Json counters = Json::array();
     for (const qel::TOptCount& row : data->OptionCounters) {
         Json groups = Json::array();
@@ -171,7 +295,8 @@ int runDecode(const std::string& config, const std::string& name, const std::str
     for (const qel::TParamRecord& r : data->Records) {
         records.push_back({{"id", r.DataId}, {"data", hexText(r.Data)}});
     }
-    printJson({{"OSLanguageMagic", utf8(data->OSLanguageMagic)},
+    printJson({{"machineType", utf8(type.settings->CurrentType)},
+               {"OSLanguageMagic", utf8(data->OSLanguageMagic)},
                {"HeaderWord", data->HeaderWord},
                {"InitialMark", utf8(data->InitialMark)},
                {"SystemName", utf8(data->SystemName)},
@@ -187,8 +312,8 @@ int runDecode(const std::string& config, const std::string& name, const std::str
 int runRebuild(const std::string& config, const std::string& name, const std::string& image,
                const std::string& out) {
     CliDialogs dialogs;
-    auto settings = loadSettings(config, name, dialogs);
-    auto data = loadImage(*settings, dialogs, image);
+    const TypeChoice type = chooseType(config, name, image, dialogs);
+    auto data = loadImage(*type.settings, dialogs, image);
     if (!data->BuildImage()) {
         return 1;
     }
@@ -197,14 +322,50 @@ int runRebuild(const std::string& config, const std::string& name, const std::st
     return 0;
 }
 
+// The listing of the rows in the order given, as the editor's CSV Save As
+// writes it.
 int runCsv(const std::string& config, const std::string& name, const std::string& cfg,
-           const std::string& image, const std::string& out) {
+           const std::string& image, const std::string& out, RowOrder order) {
     CliDialogs dialogs;
-    auto settings = loadSettings(config, name, dialogs);
-    auto data = loadImage(*settings, dialogs, image);
-    const qel::TQELFormatData formats = loadFormats(cfg, config, name, dialogs, settings->Language);
-    const std::vector<qel::ParamRowTexts> rows = qel::MakeRows(data->Records, &formats);
-    writeOutput(out, qel::MakeCsvListing(data->FirmVersion, settings->CurrentType, rows));
+    TypeChoice type = chooseType(config, name, image, dialogs);
+    auto data = loadImage(*type.settings, dialogs, image);
+    const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
+    std::vector<qel::ParamRowTexts> rows;
+    for (qel::EditorRow& row : sortedRows(data->Records, formats, order)) {
+        rows.push_back(std::move(row.Texts));
+    }
+    writeOutput(out, qel::MakeCsvListing(data->FirmVersion, type.settings->CurrentType, rows));
+    return 0;
+}
+
+// The rows exactly as the editor's list shows them.
+int runList(const std::string& config, const std::string& name, const std::string& cfg,
+            const std::string& image, RowOrder order) {
+    CliDialogs dialogs;
+    TypeChoice type = chooseType(config, name, image, dialogs);
+    auto data = loadImage(*type.settings, dialogs, image);
+    const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
+    Json rows = Json::array();
+    for (const qel::EditorRow& row : sortedRows(data->Records, formats, order)) {
+        const char* colour = "none";
+        if (row.Colour == qel::RowColour::InRange) {
+            colour = "in-range";
+        } else if (row.Colour == qel::RowColour::OutOfRange) {
+            colour = "out-of-range";
+        }
+        rows.push_back({{"tag", row.Tag},
+                        {"id", row.Texts.DataId},
+                        {"explanation", utf8(row.Texts.Description)},
+                        {"size", row.SizeValue},
+                        {"data", row.Texts.Data},
+                        {"min", row.Texts.Minimum},
+                        {"max", row.Texts.Maximum},
+                        {"colour", colour}});
+    }
+    printJson({{"machineType", utf8(type.settings->CurrentType)},
+               {"usedBytes", qel::UsedImageBytes(data->Records)},
+               {"imageSize", data->ImageSize},
+               {"rows", std::move(rows)}});
     return 0;
 }
 
@@ -303,6 +464,19 @@ void addImageOptions(CLI::App* sub, ImageOptions& o) {
     sub->add_option("--type", o.type, "machine type (a section of Config.ini)")->required();
 }
 
+// --type auto: for the commands that read one image.
+void allowAutoType(CLI::App* sub) {
+    sub->get_option("--type")->description(
+        "machine type (a section of Config.ini), or auto: recognised in IMAGE's file name as "
+        "the editor's Open does");
+}
+
+void addSortOptions(CLI::App* sub, std::string& sort, bool& descending) {
+    sub->add_option("--sort", sort, "row order: image (default), id, explanation or size")
+        ->check(CLI::IsMember({"image", "id", "explanation", "size"}));
+    sub->add_flag("--descending", descending, "sort id, explanation or size descending");
+}
+
 } // namespace
 
 void registerParamCommands(CLI::App& app, int& exitCode) {
@@ -313,6 +487,8 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
         std::string input;
         std::string inputB;
         std::string output;
+        std::string sort = "image";
+        bool descending = false;
     };
     static Options o;
 
@@ -322,6 +498,7 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
 
     CLI::App* decode = app.add_subcommand("decode", "Decode a parameter image to JSON");
     addImageOptions(decode, o.image);
+    allowAutoType(decode);
     decode->add_option("IMAGE", o.input, "parameter image (.prm, .bin)")->required();
     decode->callback([&exitCode] {
         exitCode = guarded([] { return runDecode(o.image.config, o.image.type, o.input); });
@@ -329,6 +506,7 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
 
     CLI::App* rebuild = app.add_subcommand("rebuild", "Parse a parameter image and build it anew");
     addImageOptions(rebuild, o.image);
+    allowAutoType(rebuild);
     rebuild->add_option("IMAGE", o.input, "parameter image")->required();
     rebuild->add_option("-o,--output", o.output, "image to write (- for standard output)")->required();
     rebuild->callback([&exitCode] {
@@ -336,14 +514,31 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
             guarded([] { return runRebuild(o.image.config, o.image.type, o.input, o.output); });
     });
 
+    CLI::App* list = app.add_subcommand(
+        "list", "Print the rows of a parameter image as the editor's list shows them (JSON)");
+    addImageOptions(list, o.image);
+    allowAutoType(list);
+    list->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
+    addSortOptions(list, o.sort, o.descending);
+    list->add_option("IMAGE", o.input, "parameter image")->required();
+    list->callback([&exitCode] {
+        const RowOrder order = rowOrder(o.sort, o.descending);
+        exitCode = guarded(
+            [order] { return runList(o.image.config, o.image.type, o.cfg, o.input, order); });
+    });
+
     CLI::App* csv = app.add_subcommand("csv", "Write the CSV listing of a parameter image");
     addImageOptions(csv, o.image);
+    allowAutoType(csv);
     csv->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
+    addSortOptions(csv, o.sort, o.descending);
     csv->add_option("IMAGE", o.input, "parameter image")->required();
     csv->add_option("-o,--output", o.output, "CSV file to write (- for standard output)")->required();
     csv->callback([&exitCode] {
-        exitCode =
-            guarded([] { return runCsv(o.image.config, o.image.type, o.cfg, o.input, o.output); });
+        const RowOrder order = rowOrder(o.sort, o.descending);
+        exitCode = guarded([order] {
+            return runCsv(o.image.config, o.image.type, o.cfg, o.input, o.output, order);
+        });
     });
 
     CLI::App* diff = app.add_subcommand(
