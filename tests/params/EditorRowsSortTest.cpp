@@ -62,7 +62,7 @@ TEST(EditorRowsSortTest, SortsAsAStableSortByTheComparator) {
         for (const std::string& t : texts) {
             const std::int32_t size = (tag * 7) % 12;
             char id[8];
-            std::snprintf(id, sizeof id, "%04X", (tag * 37) % 23);
+            std::snprintf(id, sizeof id, "%04X", static_cast<unsigned>((tag * 37) % 23));
             rows.push_back(row(tag++, id, t, size == 11 ? 10 : size));
         }
     }
