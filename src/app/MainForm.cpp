@@ -86,7 +86,12 @@ std::string configPath(const QString& programDir) {
 } // namespace
 
 TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), programDir_(programDir) {
+    : TMainForm(ProgramFolders{QFile::encodeName(programDir).toStdString(), {}, true}, dialogs,
+                parent) {}
+
+TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), folders_(folders),
+      programDir_(QFile::decodeName(QByteArray::fromStdString(folders.programDir))) {
     if (dialogs == nullptr) {
         ownDialogs_ = std::make_unique<QtDialogs>(this);
         dialogs_ = ownDialogs_.get();
@@ -274,9 +279,7 @@ void TMainForm::StartEditorDefinitions() {
     // loaded has been reported by the loader; the window still opens without
     // definitions, so the LAN operations stay usable.
     const std::string cfg =
-        QFile::encodeName(QDir(programDir_).filePath(text::fromCp932(Settings->FileName) +
-                                                     QStringLiteral(".cfg")))
-            .toStdString();
+        machineTypeFile(folders_, QFile::encodeName(text::fromCp932(Settings->FileName)).toStdString());
     try {
         FormatData = std::make_unique<TQELFormatData>(cfg, *dialogs_, lang);
     } catch (const FileReadError&) {
