@@ -16,6 +16,9 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool tftpd-hpa tftp-hpa atftp dnsmasq-base curl iproute2
   # code style tools
   clang-format clang-tidy
+  # the Debian package: manual pages from --help, shared-library dependencies,
+  # package and desktop-file checks, running the checks as an unprivileged user
+  help2man dpkg-dev lintian desktop-file-utils appstream util-linux
 )
 
 missing=()
