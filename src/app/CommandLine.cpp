@@ -7,8 +7,8 @@
 
 namespace qel {
 
-std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& out,
-                                    bool strict, const QString& programFolder) {
+std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& out, bool strict,
+                                    const QString& programFolder) {
     QCommandLineParser parser;
     QString description =
         QStringLiteral("Service tool for the printer: firmware and sub-controller install, "

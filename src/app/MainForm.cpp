@@ -278,8 +278,8 @@ void TMainForm::StartEditorDefinitions() {
     // The definitions of the default machine type. A file that cannot be
     // loaded has been reported by the loader; the window still opens without
     // definitions, so the LAN operations stay usable.
-    const std::string cfg =
-        machineTypeFile(folders_, QFile::encodeName(text::fromCp932(Settings->FileName)).toStdString());
+    const std::string cfg = machineTypeFile(
+        folders_, QFile::encodeName(text::fromCp932(Settings->FileName)).toStdString());
     try {
         FormatData = std::make_unique<TQELFormatData>(cfg, *dialogs_, lang);
     } catch (const FileReadError&) {

@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
         QCoreApplication::setApplicationName(QStringLiteral("QEL"));
         QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
         folders = programFolders();
-        if (const auto exitCode =
-                qel::parseCommandLine(QCoreApplication::arguments(), options, false,
-                                      QFile::decodeName(QByteArray::fromStdString(folders.programDir)))) {
+        if (const auto exitCode = qel::parseCommandLine(
+                QCoreApplication::arguments(), options, false,
+                QFile::decodeName(QByteArray::fromStdString(folders.programDir)))) {
             return *exitCode;
         }
     }

@@ -45,9 +45,9 @@ FolderPlaces folderPlacesFromEnvironment(const std::string& executableDir,
 bool isWritableFolder(const std::string& dir);
 
 // Decides the folders without touching the disk beyond looking.
-ProgramFolders decideProgramFolders(
-    const FolderPlaces& places,
-    const std::function<bool(const std::string&)>& writable = isWritableFolder);
+ProgramFolders
+decideProgramFolders(const FolderPlaces& places,
+                     const std::function<bool(const std::string&)>& writable = isWritableFolder);
 
 // Makes the per-user folder ready: creates it and, when it has no Config.ini
 // yet, copies the installed Config.ini and machine-type files into it (a file

@@ -39,8 +39,12 @@ struct Layout {
     FolderPlaces places;
 };
 
-bool always(const std::string&) { return true; }
-bool never(const std::string&) { return false; }
+bool always(const std::string&) {
+    return true;
+}
+bool never(const std::string&) {
+    return false;
+}
 
 TEST(ProgramFolders, WritableFolderWithConfigStaysPortableAndUntouched) {
     Layout l;
@@ -137,11 +141,9 @@ TEST(ProgramFolders, EnvironmentGivesTheConfigurationHome) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/x/conf", "/h", "/x/conf"},
-        {"relative/conf", "/h", "/h/.config"}, // only absolute paths count
-        {"", "/h", "/h/.config"},
-        {nullptr, "/h", "/h/.config"},
-        {nullptr, nullptr, ""},
+        {"/x/conf", "/h", "/x/conf"}, {"relative/conf", "/h", "/h/.config"}, // only absolute paths
+                                                                             // count
+        {"", "/h", "/h/.config"},     {nullptr, "/h", "/h/.config"},         {nullptr, nullptr, ""},
     };
     const std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
