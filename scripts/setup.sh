@@ -18,6 +18,9 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest wine64 python3
   # code style tools
   clang-format clang-tidy
+  # the Debian package: manual pages from --help, shared-library dependencies,
+  # package and desktop-file checks, running the checks as an unprivileged user
+  help2man dpkg-dev lintian desktop-file-utils appstream util-linux
 )
 
 missing=()

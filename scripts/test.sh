@@ -4,6 +4,8 @@
 #   asan  - AddressSanitizer + UndefinedBehaviorSanitizer build
 #   fuzz  - libFuzzer targets, each run for a bounded time
 #   the parameter editor driven through the real window under Xvfb
+#   package - the Debian package from the ci build, unpacked and checked
+#   demo  - the demo printer driven through the real window
 #   windows - MinGW-w64 build of the core and qeltool, tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +21,12 @@ for preset in ci asan fuzz; do
   if [ "$preset" = ci ]; then
     echo "=== editor end to end ===" >&2
     bash scripts/editor_e2e.sh build/ci/program
+    echo "=== package ===" >&2
+    rm -rf build/ci/package
+    (cd build/ci && cpack -G DEB -B "$PWD/package" >/dev/null)
+    bash scripts/check_package.sh build/ci/package/qel_*.deb
+    echo "=== demo ===" >&2
+    bash scripts/check_demo.sh build/ci/program
   fi
 done
 linux_took=$((SECONDS - started))

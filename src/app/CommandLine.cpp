@@ -7,13 +7,19 @@
 
 namespace qel {
 
-std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& out,
-                                    bool strict) {
+std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& out, bool strict,
+                                    const QString& programFolder) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
+    QString description =
         QStringLiteral("Service tool for the printer: firmware and sub-controller install, "
                        "date and time, parameter receive and send over the network (TFTP), "
-                       "and a parameter editor."));
+                       "and a parameter editor.");
+    if (!programFolder.isEmpty()) {
+        description += QStringLiteral("\n\nSettings (Config.ini and the machine-type .cfg "
+                                      "files) are kept in:\n  ") +
+                       programFolder;
+    }
+    parser.setApplicationDescription(description);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption editor(
@@ -24,8 +30,20 @@ std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& o
         QStringLiteral("Write pictures of the windows into <dir> as PNG files and close. "
                        "Config.ini is not written."),
         QStringLiteral("dir"));
+    const QCommandLineOption printer(
+        QStringLiteral("printer"),
+        QStringLiteral("Send this run's transfers to the printer at <address> instead of the "
+                       "one in the options. Not stored."),
+        QStringLiteral("address"));
+    const QCommandLineOption tftpPort(
+        QStringLiteral("tftp-port"),
+        QStringLiteral("Use UDP port <n> for this run's transfers instead of the options' "
+                       "port (69). Not stored."),
+        QStringLiteral("n"));
     parser.addOption(editor);
     parser.addOption(screenshots);
+    parser.addOption(printer);
+    parser.addOption(tftpPort);
     parser.addPositionalArgument(QStringLiteral("image"),
                                  QStringLiteral("A parameter image (.bin, .prm) to open in the "
                                                 "editor; implies --editor."),
@@ -54,9 +72,25 @@ std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& o
                      qPrintable(parser.helpText()));
         return 2;
     }
+    if (parser.isSet(printer) && parser.value(printer).trimmed().isEmpty()) {
+        std::fprintf(stderr, "--printer needs an address\n");
+        return 2;
+    }
+    int port = 0;
+    if (parser.isSet(tftpPort)) {
+        bool ok = false;
+        port = parser.value(tftpPort).toInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            std::fprintf(stderr, "--tftp-port needs a port number from 1 to 65535, not \"%s\"\n",
+                         qPrintable(parser.value(tftpPort)));
+            return 2;
+        }
+    }
     out.imageFile = positional.isEmpty() ? QString() : positional.first();
     out.editor = parser.isSet(editor) || !out.imageFile.isEmpty();
     out.screenshotsDir = parser.value(screenshots);
+    out.printer = parser.value(printer).trimmed();
+    out.tftpPort = port;
     return std::nullopt;
 }
 

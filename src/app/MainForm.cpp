@@ -87,7 +87,12 @@ std::string configPath(const QString& programDir) {
 } // namespace
 
 TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), programDir_(programDir) {
+    : TMainForm(ProgramFolders{QFile::encodeName(programDir).toStdString(), {}, true}, dialogs,
+                parent) {}
+
+TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), folders_(folders),
+      programDir_(QFile::decodeName(QByteArray::fromStdString(folders.programDir))) {
     if (dialogs == nullptr) {
         ownDialogs_ = std::make_unique<QtDialogs>(this);
         dialogs_ = ownDialogs_.get();
@@ -216,7 +221,7 @@ void TMainForm::FormCreate() {
     Editor = std::make_unique<TEditorPanel>(
         controls, *Settings, FormatData, ParamData, *dialogs_, static_cast<LanHost&>(*this),
         EditorTransferData{TransferBuffer, RemoteFileName, DateTimeMode},
-        QFile::encodeName(programDir_).toStdString());
+        folders_);
     Editor->editor().RunLanOperation = [this](LanOperation op) { RunOperation(op); };
     Editor->StartDefinitions();
 

@@ -12,6 +12,7 @@
 #include "params/QelFormatData.h"
 #include "params/QelParamData.h"
 #include "settings/Comm.h"
+#include "settings/ProgramFolders.h"
 #include "settings/QelIniFile.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,10 @@ public:
     // (FormCreate) when the constructor returns.
     explicit TMainForm(const QString& programDir = QCoreApplication::applicationDirPath(),
                        Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    // The same with the installed folder as the fallback for machine-type
+    // files (see settings/ProgramFolders.h).
+    explicit TMainForm(const ProgramFolders& folders, Dialogs* dialogs = nullptr,
+                       QWidget* parent = nullptr);
     // Releases the owned objects; the settings are written to Config.ini
     // here and a failed write is reported.
     ~TMainForm() override;
@@ -55,6 +60,9 @@ public:
 
     [[nodiscard]] Dialogs& dialogs() { return *dialogs_; }
     [[nodiscard]] const QString& programDir() const { return programDir_; }
+    // The program folder and the installed one; machine-type files are
+    // found with machineTypeFile(programFolders(), name).
+    [[nodiscard]] const ProgramFolders& programFolders() const { return folders_; }
 
     // The dialogs opened from the menu and the progress dialog every
     // transfer runs in; created after the window.
@@ -136,6 +144,7 @@ private:
     bool frameFitted_ = false;
 
     std::unique_ptr<Ui::TMainForm> ui;
+    ProgramFolders folders_;
     QString programDir_;
     std::unique_ptr<QtDialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;

@@ -16,11 +16,17 @@ std::uint8_t MainTransferContext::DateTimeMode() const { return form_.DateTimeMo
 // Without the options dialog (it is created after the progress dialog) the
 // values it would start with.
 std::string MainTransferContext::IpText() const {
+    if (!AddressOverride.empty()) {
+        return AddressOverride;
+    }
     const TConfigDlg* dlg = form_.configDlg();
     return dlg != nullptr ? dlg->IpText : form_.Settings->IpAddress;
 }
 
 std::int32_t MainTransferContext::PortNumber() const {
+    if (PortOverride != 0) {
+        return PortOverride;
+    }
     const TConfigDlg* dlg = form_.configDlg();
     return dlg != nullptr ? dlg->PortNumber : 69;
 }

@@ -5,6 +5,9 @@
 
 #include "ops/TransferContext.h"
 
+#include <cstdint>
+#include <string>
+
 namespace qel {
 
 class TMainForm;
@@ -21,6 +24,12 @@ public:
     [[nodiscard]] std::int32_t PortNumber() const override;
     [[nodiscard]] std::string ModeText() const override;
     Dialogs& dialogs() override;
+
+    // This run's printer address and port from the command line: the
+    // transfers use them whatever the options dialog holds, and they are
+    // never stored. Empty / 0: the dialog's.
+    std::string AddressOverride;
+    std::int32_t PortOverride = 0;
 
 private:
     TMainForm& form_;

@@ -12,6 +12,7 @@
 #include "ops/CommDlg.h"
 #include "settings/ProfileFile.h"
 #include "settings/ConfigDlg.h"
+#include "settings/ProgramFolders.h"
 #include "settings/VersionDlg.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QFont>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -51,16 +53,28 @@ public:
     }
 };
 
+// Config.ini and the machine-type files: beside the executable for a
+// portable copy, else the per-user folder with the installed defaults.
+qel::ProgramFolders programFolders() {
+    const std::string exeDir =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    return qel::decideProgramFolders(qel::folderPlacesFromEnvironment(exeDir, QEL_DATA_FROM_BIN));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Options first, without a display: --help and --version work anywhere.
     qel::CommandLine options;
+    qel::ProgramFolders folders;
     {
         const QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("QEL"));
         QCoreApplication::setApplicationVersion(QStringLiteral(QEL_VERSION));
-        if (const auto exitCode = qel::parseCommandLine(QCoreApplication::arguments(), options, false)) {
+        folders = programFolders();
+        if (const auto exitCode = qel::parseCommandLine(
+                QCoreApplication::arguments(), options, false,
+                QFile::decodeName(QByteArray::fromStdString(folders.programDir)))) {
             return *exitCode;
         }
     }
@@ -74,6 +88,9 @@ int main(int argc, char** argv) {
     if (const auto exitCode = qel::parseCommandLine(QApplication::arguments(), options, true)) {
         return *exitCode;
     }
+    if (std::string reason; !qel::prepareProgramFolder(folders, &reason)) {
+        std::fprintf(stderr, "QEL: %s; using %s\n", reason.c_str(), folders.programDir.c_str());
+    }
     qel::installFontSubstitutions();
     // Message boxes and file dialogs use the forms' design font too.
     QFont appFont(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -84,7 +101,8 @@ int main(int argc, char** argv) {
     // the configured language, as they would on a Japanese desktop.
     QTranslator qtTexts;
     const qel::ProfileFile config(
-        QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Config.ini")))
+        QFile::encodeName(QDir(QFile::decodeName(QByteArray::fromStdString(folders.programDir)))
+                              .filePath(QStringLiteral("Config.ini")))
             .toStdString());
     if (!qel::isEnglish(config.readString("InitInfo", "Language", "")) &&
         qtTexts.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -102,9 +120,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<qel::TVersionDlg> versionDlg;
     std::unique_ptr<qel::TConfigDlg> configDlg;
     try {
-        mainForm = std::make_unique<qel::TMainForm>();
+        mainForm = std::make_unique<qel::TMainForm>(folders);
         app.dialogs = &mainForm->dialogs();
         transferContext = std::make_unique<qel::MainTransferContext>(*mainForm);
+        transferContext->AddressOverride = options.printer.toStdString();
+        transferContext->PortOverride = options.tftpPort;
         commDlg = std::make_unique<qel::TCommDlg>(*transferContext, mainForm.get());
         mainForm->setCommDlg(commDlg.get());
         versionDlg =

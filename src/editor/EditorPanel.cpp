@@ -37,10 +37,10 @@ void setHint(QAction* action, const char* hint) {
 TEditorPanel::TEditorPanel(const EditorControls& controls, TQELIniFile& settings,
                            std::unique_ptr<TQELFormatData>& formatData,
                            std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs,
-                           LanHost& host, EditorTransferData transfer, std::string programDir)
+                           LanHost& host, EditorTransferData transfer, ProgramFolders folders)
     : c_(controls),
       editor_(std::make_unique<TParamEditor>(settings, formatData, paramData, dialogs, *this, host,
-                                             transfer, std::move(programDir))) {
+                                             transfer, std::move(folders))) {
     model_ = new ParamListModel(editor_->Rows, settings.Language, this);
     QTableView* list = c_.list;
     list->setModel(model_);

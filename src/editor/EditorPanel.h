@@ -49,7 +49,7 @@ public:
     TEditorPanel(const EditorControls& controls, TQELIniFile& settings,
                  std::unique_ptr<TQELFormatData>& formatData,
                  std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs, LanHost& host,
-                 EditorTransferData transfer, std::string programDir);
+                 EditorTransferData transfer, ProgramFolders folders);
     ~TEditorPanel() override;
 
     TEditorPanel(const TEditorPanel&) = delete;

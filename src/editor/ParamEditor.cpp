@@ -53,9 +53,9 @@ std::string withSeparator(const std::string& folder) {
 TParamEditor::TParamEditor(TQELIniFile& settings, std::unique_ptr<TQELFormatData>& formatData,
                            std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs,
                            EditorView& view, LanHost& host, EditorTransferData transfer,
-                           std::string programDir)
+                           ProgramFolders folders)
     : settings_(settings), formatData_(formatData), paramData_(paramData), dialogs_(dialogs),
-      view_(view), host_(host), transfer_(transfer), programDir_(std::move(programDir)) {}
+      view_(view), host_(host), transfer_(transfer), folders_(std::move(folders)) {}
 
 const std::string& TParamEditor::Language() const { return settings_.Language; }
 
@@ -214,7 +214,7 @@ void TParamEditor::ComboBox1Change(int index) {
 }
 
 std::string TParamEditor::definitionPath(const std::string& typeName) const {
-    return (fs::path(programDir_) / (fsName(typeName) + ".cfg")).string();
+    return machineTypeFile(folders_, fsName(typeName));
 }
 
 SwitchOutcome TParamEditor::SwitchMachineType(const std::string& name) {

@@ -11,6 +11,7 @@
 #include "editor/EditorRows.h"
 #include "editor/FileNaming.h"
 #include "ops/LanOperations.h"
+#include "settings/ProgramFolders.h"
 
 #include <array>
 #include <cstdint>
@@ -62,10 +63,10 @@ public:
     static constexpr std::array<int, kColumnCount> kDesignColumnWidths = {64, 256, 50, 160, 50, 50};
 
     // `formatData` and `paramData` are the main window's, which keeps owning
-    // them; `programDir` holds the machine types' definition files.
+    // them; `folders` say where the machine types' definition files are.
     TParamEditor(TQELIniFile& settings, std::unique_ptr<TQELFormatData>& formatData,
                  std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs, EditorView& view,
-                 LanHost& host, EditorTransferData transfer, std::string programDir);
+                 LanHost& host, EditorTransferData transfer, ProgramFolders folders);
 
     // Start-up, before the serial ports: sort state, machine-type box and
     // the default machine type's definitions. Returns the column widths to
@@ -143,7 +144,7 @@ private:
     EditorView& view_;
     LanHost& host_;
     EditorTransferData transfer_;
-    std::string programDir_;
+    ProgramFolders folders_;
 };
 
 // Column widths as Config.ini keeps them: "64,256,50,160,50,50".

@@ -74,7 +74,8 @@ struct EditorRig {
         settings = std::make_unique<TQELIniFile>(dir.file("Config.ini"));
         editor = std::make_unique<TParamEditor>(
             *settings, formats, data, dialogs, view, host,
-            EditorTransferData{buffer, remoteName, dateTimeMode}, dir.path().string());
+            EditorTransferData{buffer, remoteName, dateTimeMode},
+            ProgramFolders{dir.path().string(), "", true});
         widths = editor->StartDefinitions();
         data = std::make_unique<TQELParamData>(*settings, dialogs);
         editor->StartStatus();

@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     CLI::App app{"qeltool - printer service tool, command-line companion"};
     app.require_subcommand(1);
+    app.set_version_flag("-v,--version", std::string("qeltool ") + QEL_VERSION);
     int exitCode = 0;
     qeltool::registerNetCommands(app, exitCode);
     qeltool::registerParamCommands(app, exitCode);

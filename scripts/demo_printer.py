@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""A bench printer for the demo when tftpd-hpa cannot be used: tftpd-hpa's
+request handler always sets its groups and user, which only root may do, so
+an ordinary user gets this plain TFTP server (RFC 1350, octet mode, no
+options) instead. It serves and stores files of one folder, names without a
+path, on loopback, until it is terminated.
+
+    demo_printer.py FOLDER PORT
+"""
+import os
+import socket
+import struct
+import sys
+import tempfile
+import threading
+
+RRQ, WRQ, DATA, ACK, ERROR = 1, 2, 3, 4, 5
+BLOCK = 512
+WAIT, TRIES = 1.0, 5
+
+
+def error(sock, peer, code, text):
+    sock.sendto(struct.pack(">HH", ERROR, code) + text.encode() + b"\0", peer)
+
+
+def exchange(sock, peer, packet, expect):
+    """Sends `packet` until the peer answers with `expect(reply)` true."""
+    for _ in range(TRIES):
+        sock.sendto(packet, peer)
+        try:
+            while True:
+                reply, source = sock.recvfrom(65536)
+                if source == peer and expect(reply):
+                    return reply
+        except socket.timeout:
+            continue
+    return None
+
+
+def serve_read(sock, peer, path):
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return error(sock, peer, 1, "File not found")
+    block = 1
+    for start in range(0, len(data) + 1, BLOCK):
+        chunk = data[start:start + BLOCK]
+        packet = struct.pack(">HH", DATA, block & 0xFFFF) + chunk
+        want = block & 0xFFFF
+        if exchange(sock, peer, packet,
+                    lambda r: r[:4] == struct.pack(">HH", ACK, want)) is None:
+            return
+        if len(chunk) < BLOCK:
+            return
+        block += 1
+
+
+def serve_write(sock, peer, folder, name):
+    received = bytearray()
+    block = 0
+    packet = struct.pack(">HH", ACK, 0)
+    while True:
+        want = (block + 1) & 0xFFFF
+        reply = exchange(sock, peer, packet,
+                         lambda r: r[:4] == struct.pack(">HH", DATA, want))
+        if reply is None:
+            return
+        block += 1
+        received += reply[4:]
+        packet = struct.pack(">HH", ACK, block & 0xFFFF)
+        if len(reply) - 4 < BLOCK:
+            break
+    fd, tmp = tempfile.mkstemp(dir=folder, prefix=".upload-")
+    with os.fdopen(fd, "wb") as f:
+        f.write(received)
+    os.chmod(tmp, 0o644)
+    os.replace(tmp, os.path.join(folder, name))
+    sock.sendto(packet, peer)
+
+
+def handle(folder, request, peer):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.1", 0))
+    sock.settimeout(WAIT)
+    try:
+        opcode = struct.unpack(">H", request[:2])[0]
+        fields = request[2:].split(b"\0")
+        if opcode not in (RRQ, WRQ) or len(fields) < 2:
+            return error(sock, peer, 4, "Illegal TFTP operation")
+        name, mode = fields[0].decode("latin-1"), fields[1].decode("latin-1").lower()
+        if mode != "octet":
+            return error(sock, peer, 4, "Only octet mode")
+        if "/" in name or name in ("", ".", ".."):
+            return error(sock, peer, 2, "Access violation")
+        if opcode == RRQ:
+            serve_read(sock, peer, os.path.join(folder, name))
+        else:
+            serve_write(sock, peer, folder, name)
+    finally:
+        sock.close()
+
+
+def main():
+    folder, port = sys.argv[1], int(sys.argv[2])
+    listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    listener.bind(("127.0.0.1", port))
+    while True:
+        request, peer = listener.recvfrom(65536)
+        threading.Thread(target=handle, args=(folder, request, peer), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
