@@ -15,7 +15,9 @@ if [ "${1:-}" = --drive ]; then
   for _ in $(seq 1 100); do W=$(xdotool search --name "^KELMO TRQ$" 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.2; done
   [ -n "$W" ] || { echo "driver: no main window" >&2; exit 1; }
   sleep 3   # mapped and drawn
-  click() { xdotool mousemove --window "$W" "$1" "$2" click 1; sleep 1.5; }
+  # The demo shows the editor: its tool bar moves the six buttons down.
+  dy=40
+  click() { xdotool mousemove --window "$W" "$1" $(($2 + dy)) click 1; sleep 1.5; }
   answer_file() { xdotool type --delay 15 "$1"; sleep 0.3; xdotool key Return; sleep 1; }
   # A window that does not come ends the drive: the window is closed and
   # the check fails on what the printer lacks.
@@ -33,6 +35,14 @@ if [ "${1:-}" = --drive ]; then
   click 132 218; waitfor パラメータ受信確認 ; enter; waitfor パラメータ受信終了確認 ; enter; sleep 1
   xdotool key ctrl+a; answer_file "$f/received.prm"
   click 132 274; answer_file "$f/send-demo.prm"; waitfor パラメータ送信確認 ; enter; waitfor パラメータ送信終了確認 ; enter
+  sleep 1
+  # The editor's own receive and send, from its Comm menu: the printer's
+  # file comes into the list and goes back rebuilt.
+  xdotool windowfocus --sync "$W"; sleep 0.3
+  xdotool key --delay 80 alt+c r; waitfor パラメータ受信 ; enter; waitfor データ取得 ; enter
+  xdotool windowfocus --sync "$W"; sleep 0.3
+  xdotool key --delay 80 alt+c t; waitfor パラメータ送信 ; enter; waitfor データ送信 ; enter
+  echo "driver: the editor received and sent the parameters"
   sleep 1
   [ -n "${DEMO_SHOTS:-}" ] && import -window root "$DEMO_SHOTS/done.png"
   click 132 330   # 終了
@@ -66,8 +76,9 @@ for want in "engine.jfl is identical to engine-demo.jfl" \
             "miscctl.mfl is identical to subcontroller-demo.mfl" \
             "date.tim text: " \
             "is identical to send-demo.prm (parameter send)" \
-            "received.prm saved by the program is identical to the printer's"; do
+            "received.prm saved by the program is identical to the printer's" \
+            "driver: the editor received and sent the parameters"; do
   grep -qF "$want" "$work/out.txt" || { echo "FAIL: no \"$want\"" >&2; failures=1; }
 done
-[ "$failures" -eq 0 ] && echo "check_demo: all five operations succeeded without root"
+[ "$failures" -eq 0 ] && echo "check_demo: all five operations and the editor's receive and send succeeded without root"
 exit "$failures"

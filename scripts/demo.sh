@@ -71,7 +71,7 @@ cat <<TEXT
 TEXT
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
-"$work/program/QEL" --printer 127.0.0.1 --tftp-port "$port" &
+"$work/program/QEL" --editor --printer 127.0.0.1 --tftp-port "$port" &
 qel=$!
 if [ -n "${QEL_DEMO_DRIVER:-}" ]; then
   DEMO_FILES=$files DEMO_QEL_PID=$qel bash -c "$QEL_DEMO_DRIVER" || echo "demo: the driver failed" >&2
