@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
         allCpu.push_back(every.cpu);
         allShare.push_back(every.cpu / every.wall);
         allUser.push_back(every.user);
-        std::printf("run %d: 1 printer %.3f s wall %.3f s CPU; 32 printers %.3f s wall %.3f s CPU\n",
-                    r + 1, one.wall, one.cpu, every.wall, every.cpu);
+        std::printf(
+            "run %d: 1 printer %.3f s wall %.3f s CPU; 32 printers %.3f s wall %.3f s CPU\n", r + 1,
+            one.wall, one.cpu, every.wall, every.cpu);
     }
     stop = true;
     // Each server's wait for a request ends within its time-out.
@@ -161,8 +162,8 @@ int main(int argc, char** argv) {
                 median(oneCpu), 100.0 * median(oneCpu) / median(oneWall));
     std::printf("  32, --parallel 32    : %.3f s wall, %.3f s CPU (%.1f %% of wall)\n",
                 median(allWall), median(allCpu), 100.0 * median(allShare));
-    std::printf("                         of which user %.3f s, system %.3f s\n",
-                median(allUser), median(allCpu) - median(allUser));
+    std::printf("                         of which user %.3f s, system %.3f s\n", median(allUser),
+                median(allCpu) - median(allUser));
     std::printf("  ratio 32 : 1 (wall)  : %.2f (goal at most 1.5)\n", ratio);
     std::printf("  failed runs: %d, wrong sizes at the servers: %d\n", failures, bad.load());
     return failures == 0 && bad == 0 ? 0 : 1;

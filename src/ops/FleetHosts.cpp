@@ -30,8 +30,8 @@ bool isHostName(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view label =
-            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view label = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
             return false;
         }
@@ -124,8 +124,7 @@ bool ParseFleetHosts(std::string_view text, const std::string& language,
         host.name = std::string(name);
         host.line = number;
 
-        const bool numeric =
-            host.host.find_first_not_of("0123456789.") == std::string::npos;
+        const bool numeric = host.host.find_first_not_of("0123456789.") == std::string::npos;
         if (numeric ? !IsDottedAddress(host.host) : !isHostName(host.host)) {
             error = lineText(language, number) +
                     pickText(language,
@@ -140,17 +139,16 @@ bool ParseFleetHosts(std::string_view text, const std::string& language,
             return false;
         }
         if (hasControl(host.name)) {
-            error = lineText(language, number) +
-                    pickText(language, "名前に制御文字が含まれています",
-                             "the name holds a control character");
+            error =
+                lineText(language, number) + pickText(language, "名前に制御文字が含まれています",
+                                                      "the name holds a control character");
             return false;
         }
         const auto [at, inserted] = seen.emplace(lower(host.host), number);
         if (!inserted) {
             error = lineText(language, number) +
                     pickText(language,
-                             host.host + " は " + std::to_string(at->second) +
-                                 " 行目にもあります",
+                             host.host + " は " + std::to_string(at->second) + " 行目にもあります",
                              host.host + " is already on line " + std::to_string(at->second));
             return false;
         }
@@ -179,8 +177,7 @@ bool FleetLocalPaths(std::string_view pattern, const std::vector<FleetHost>& hos
             } else if (pattern.substr(i, 6) == "{name}") {
                 if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
                     error = lineText(language, host.line) +
-                            pickText(language,
-                                     "名前 \"" + name + "\" はファイル名に使えません",
+                            pickText(language, "名前 \"" + name + "\" はファイル名に使えません",
                                      "the name \"" + name + "\" cannot be a file name");
                     return false;
                 }

@@ -212,10 +212,14 @@ TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"127.0.0.2\n\n# spare\n127.0.0.300 Back\n", {"put", source, "fw"},
+        {"127.0.0.2\n\n# spare\n127.0.0.300 Back\n",
+         {"put", source, "fw"},
          "HOSTS line 4: \"127.0.0.300\" is neither an IPv4 address nor a host name"},
-        {"127.0.0.2 A\n127.0.0.2 B\n", {"datetime"}, "HOSTS line 2: 127.0.0.2 is already on line 1"},
-        {"127.0.0.2\nlocalhost\n", {"get", "p.prm", dir.file("same.prm")},
+        {"127.0.0.2 A\n127.0.0.2 B\n",
+         {"datetime"},
+         "HOSTS line 2: 127.0.0.2 is already on line 1"},
+        {"127.0.0.2\nlocalhost\n",
+         {"get", "p.prm", dir.file("same.prm")},
          "HOSTS line 2: would write the same file as line 1"},
         {"# nobody\n", {"datetime"}, "HOSTS lists no printer"},
     };

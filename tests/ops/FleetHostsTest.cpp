@@ -43,7 +43,8 @@ TEST(FleetHosts, RefusesABadLineWithItsNumber) {
         {"printer..lan\n", "HOSTS line 1:"},
         {"10.0.0.1\n255.255.255.255\n", "HOSTS line 2: 255.255.255.255 is not a printer's address"},
         {"0.0.0.0\n", "HOSTS line 1: 0.0.0.0 is not a printer's address"},
-        {"10.0.0.1 A\n10.0.0.2\nPlotter.lan\n10.0.0.1 B\n", "HOSTS line 4: 10.0.0.1 is already on line 1"},
+        {"10.0.0.1 A\n10.0.0.2\nPlotter.lan\n10.0.0.1 B\n",
+         "HOSTS line 4: 10.0.0.1 is already on line 1"},
         {"plotter.lan\nPLOTTER.LAN\n", "HOSTS line 2: PLOTTER.LAN is already on line 1"},
         {"10.0.0.1 a\x1b[2Jb\n", "HOSTS line 1: the name holds a control character"},
         {"# only comments\n\n", "HOSTS lists no printer"},
@@ -79,7 +80,7 @@ TEST(FleetHosts, LocalPathsFromThePattern) {
     ASSERT_TRUE(FleetLocalPaths("params/{name}-{host}.prm", hosts, "English", paths, error))
         << error;
     EXPECT_EQ(paths, (std::vector<std::string>{"params/front-10.0.0.1.prm",
-                                                "params/10.0.0.2-10.0.0.2.prm"}));
+                                               "params/10.0.0.2-10.0.0.2.prm"}));
 
     // Every printer writing one file would keep only the last one.
     EXPECT_FALSE(FleetLocalPaths("all.prm", hosts, "English", paths, error));

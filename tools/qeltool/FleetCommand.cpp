@@ -52,9 +52,9 @@ struct FleetArgs {
     std::string language = "English";
     std::string json;
     Action action = Action::Put;
-    std::string local;   // put: the file to send; get: the pattern
-    std::string remote;  // put, get: UTF-8 as given
-    std::string at;      // datetime
+    std::string local;  // put: the file to send; get: the pattern
+    std::string remote; // put, get: UTF-8 as given
+    std::string at;     // datetime
 };
 
 enum class Result { Waiting, Running, Done, Failed, TimedOut, Cancelled };
@@ -136,8 +136,9 @@ std::size_t width(const std::string& text) {
 #ifdef _WIN32
     return text.size();
 #else
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 #endif
 }
 
@@ -168,8 +169,8 @@ public:
     FleetRun(const FleetArgs& args, std::vector<qel::FleetHost> hosts,
              std::vector<std::string> paths, std::string remoteWire,
              std::vector<std::uint8_t> putBytes, std::optional<qel::LocalDateTime> at)
-        : args_(args), remoteWire_(std::move(remoteWire)), putBytes_(std::move(putBytes)),
-          at_(at), tty_(::isatty(STDERR_FILENO) == 1) {
+        : args_(args), remoteWire_(std::move(remoteWire)), putBytes_(std::move(putBytes)), at_(at),
+          tty_(::isatty(STDERR_FILENO) == 1) {
         printers_.reserve(hosts.size());
         for (std::size_t i = 0; i < hosts.size(); ++i) {
             auto printer = std::make_unique<Printer>();
@@ -198,7 +199,8 @@ public:
             bool allDone = false;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait_for(lock, kTick, [this] { return !finished_.empty() || workersLeft_ == 0; });
+                wake_.wait_for(lock, kTick,
+                               [this] { return !finished_.empty() || workersLeft_ == 0; });
                 finished.swap(finished_);
                 allDone = workersLeft_ == 0;
             }
@@ -261,8 +263,8 @@ private:
             address = resolved == qel::netsys::kNoAddress ? std::string() : dotted(resolved);
         }
         if (address.empty()) {
-            reporter.failure = qel::pickText(args_.language, "ホスト名が見つかりません",
-                                             "host name not found");
+            reporter.failure =
+                qel::pickText(args_.language, "ホスト名が見つかりません", "host name not found");
         } else {
             std::vector<std::uint8_t> buffer;
             qel::TftpOutcome outcome = qel::TftpOutcome::Failed;
@@ -564,8 +566,8 @@ int runFleet(const FleetArgs& args) {
 
 void registerFleetCommand(CLI::App& app, int& exitCode) {
     auto args = std::make_shared<FleetArgs>();
-    CLI::App* fleet = app.add_subcommand(
-        "fleet", "One transfer with every printer of a list, several at once");
+    CLI::App* fleet =
+        app.add_subcommand("fleet", "One transfer with every printer of a list, several at once");
     fleet->footer("HOSTS: one printer per line, an address or host name and optionally its "
                   "name; blank lines and lines starting with # are ignored.\n"
                   "Exit status: 0 every printer done, 1 any failed, 2 usage or a bad HOSTS "
@@ -582,7 +584,8 @@ void registerFleetCommand(CLI::App& app, int& exitCode) {
     fleet->add_option("--lang", args->language, "Language of the status texts")
         ->check(CLI::IsMember({"English", "Japanese"}))
         ->capture_default_str();
-    fleet->add_option("--json", args->json, "Also write the table as JSON to this file (- for standard output)");
+    fleet->add_option("--json", args->json,
+                      "Also write the table as JSON to this file (- for standard output)");
 
     CLI::App* put = fleet->add_subcommand("put", "Send a file to every printer");
     put->add_option("LOCAL", args->local, "File to send")->required();
