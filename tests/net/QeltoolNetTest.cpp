@@ -1,69 +1,20 @@
 // qeltool get / put / datetime as a user runs them: exit codes, texts on
 // stderr, the all-or-nothing LOCAL file, and Ctrl+C.
 
+#include "QeltoolProcess.h"
+
 #include "support/FakeTftpServer.h"
 #include "support/TempDir.h"
 #include "support/TftpdHpa.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 namespace qel::test {
 namespace {
-
-const std::string kQeltool = std::string(QEL_PROGRAM_DIR) + "/qeltool";
-
-class Qeltool {
-public:
-    explicit Qeltool(std::vector<std::string> args) {
-        args.insert(args.begin(), kQeltool);
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    int wait() {
-        int status = 0;
-        if (pid_ < 0 || ::waitpid(pid_, &status, 0) != pid_) {
-            return -1;
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    void signal(int sig) const { ::kill(pid_, sig); }
-    [[nodiscard]] std::string err() const { return readFile(errFile_); }
-
-private:
-    TempDir dir_;
-    std::string errFile_ = dir_.file("stderr");
-    pid_t pid_ = -1;
-};
-
-int run(const std::vector<std::string>& args, std::string* err = nullptr) {
-    Qeltool tool(args);
-    const int rc = tool.wait();
-    if (err != nullptr) {
-        *err = tool.err();
-    }
-    return rc;
-}
 
 class QeltoolWithServer : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@ namespace qel::test {
 
 // The platform layer's sockets; only the bind to a loopback address is the
 // test's own.
-LoopbackPort::LoopbackPort(const char* address) {
+LoopbackPort::LoopbackPort(const char* address, std::uint16_t port) {
     netsys::startLibrary(); // Winsock; nothing elsewhere
     fd_ = netsys::openUdpSocket();
     if (fd_ == netsys::kInvalidHandle) {
@@ -26,7 +26,7 @@ LoopbackPort::LoopbackPort(const char* address) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     ::inet_pton(AF_INET, address, &sa.sin_addr);
-    sa.sin_port = 0;
+    sa.sin_port = htons(port);
 #ifdef _WIN32
     const auto native = static_cast<SOCKET>(fd_);
 #else
@@ -125,7 +125,10 @@ bool isData(const Bytes& packet, std::uint16_t block) {
            packet[3] == static_cast<std::uint8_t>(block);
 }
 
-FakeTftpServer::FakeTftpServer() = default;
+FakeTftpServer::FakeTftpServer() : listen("127.0.0.1"), transfer("127.0.0.1") {}
+
+FakeTftpServer::FakeTftpServer(const char* address, std::uint16_t port)
+    : listen(address, port), transfer(address) {}
 
 FakeTftpServer::~FakeTftpServer() {
     join();
@@ -193,11 +196,17 @@ bool FakeTftpServer::serveRead(const Bytes& file) {
     }
 }
 
-bool FakeTftpServer::serveWrite(Bytes& file) {
+bool FakeTftpServer::serveWrite(Bytes& file, std::chrono::milliseconds turnaround) {
     if (!awaitRequest()) {
         return false;
     }
+    const auto pace = [turnaround] {
+        if (turnaround.count() > 0) {
+            std::this_thread::sleep_for(turnaround);
+        }
+    };
     std::uint16_t block = 0;
+    pace();
     reply(ackPacket(block));
     for (;;) {
         const auto data = next();
@@ -206,6 +215,7 @@ bool FakeTftpServer::serveWrite(Bytes& file) {
         }
         ++block;
         file.insert(file.end(), data->bytes.begin() + 4, data->bytes.end());
+        pace();
         reply(ackPacket(block));
         if (data->bytes.size() < 516) {
             return true;

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // One UDP socket bound to a loopback address.
 class LoopbackPort {
 public:
-    explicit LoopbackPort(const char* address = "127.0.0.1");
+    explicit LoopbackPort(const char* address = "127.0.0.1", std::uint16_t port = 0);
 
     // Whether a datagram from 127.0.0.2 arrives as coming from there. Wine
     // binds an address no interface holds to all of them, so its datagrams
@@ -59,6 +59,9 @@ bool isData(const Bytes& packet, std::uint16_t block);
 class FakeTftpServer {
 public:
     FakeTftpServer();
+    // Listens on `address` and `port` (answering from there too), as one of
+    // several printers on one port.
+    FakeTftpServer(const char* address, std::uint16_t port);
     ~FakeTftpServer();
 
     // The port the client is configured with.
@@ -77,11 +80,12 @@ public:
 
     // Serves a read of `file` by the book; false when the client strayed.
     bool serveRead(const Bytes& file);
-    // Accepts a write by the book into `file`.
-    bool serveWrite(Bytes& file);
+    // Accepts a write by the book into `file`, each answer `turnaround`
+    // after the packet it answers (a printer's own pace).
+    bool serveWrite(Bytes& file, std::chrono::milliseconds turnaround = 0ms);
 
-    LoopbackPort listen{"127.0.0.1"};
-    LoopbackPort transfer{"127.0.0.1"};
+    LoopbackPort listen;
+    LoopbackPort transfer;
     LoopbackPort stranger{"127.0.0.2"};
     std::uint32_t clientAddress = 0;
     std::uint16_t clientPort = 0;

@@ -60,12 +60,12 @@ void stop(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
-// True while something holds the UDP port on 127.0.0.1.
-bool portTaken(std::uint16_t port) {
+// True while something holds the UDP port on the loopback address.
+bool portTaken(std::uint16_t port, const std::string& address = "127.0.0.1") {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
     sa.sin_port = htons(port);
     const bool taken =
         ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno == EADDRINUSE;
@@ -73,7 +73,9 @@ bool portTaken(std::uint16_t port) {
     return taken;
 }
 
-std::uint16_t freePort() {
+} // namespace
+
+std::uint16_t freeUdpPort() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -85,14 +87,16 @@ std::uint16_t freePort() {
     return ntohs(sa.sin_port);
 }
 
+namespace {
+
 // Waits until the server holds `port`; false when it died or took too long.
-bool awaitListening(pid_t pid, std::uint16_t port) {
+bool awaitListening(pid_t pid, std::uint16_t port, const std::string& address = "127.0.0.1") {
     for (int i = 0; i < 300; ++i) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             return false;
         }
-        if (portTaken(port)) {
+        if (portTaken(port, address)) {
             return true;
         }
         std::this_thread::sleep_for(10ms);
@@ -113,7 +117,7 @@ bool TftpdHpa::available() {
 TftpdHpa::TftpdHpa() {
     openToEveryone(root_.path().string());
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::uint16_t port = freePort();
+        const std::uint16_t port = freeUdpPort();
         const pid_t pid = spawn({kBinary, "-L", "-l", "-c", "-s", "-a",
                                  "127.0.0.1:" + std::to_string(port), root_.path().string()});
         if (pid < 0) {
@@ -127,6 +131,21 @@ TftpdHpa::TftpdHpa() {
         stop(pid);
     }
     throw std::runtime_error("in.tftpd did not start");
+}
+
+TftpdHpa::TftpdHpa(const std::string& address, std::uint16_t port) {
+    openToEveryone(root_.path().string());
+    if (portTaken(port, address)) {
+        throw std::runtime_error("port " + std::to_string(port) + " is taken on " + address);
+    }
+    const pid_t pid = spawn({kBinary, "-L", "-l", "-c", "-s", "-a",
+                             address + ":" + std::to_string(port), root_.path().string()});
+    if (pid < 0 || !awaitListening(pid, port, address)) {
+        stop(pid);
+        throw std::runtime_error("in.tftpd did not start on " + address);
+    }
+    pid_ = pid;
+    port_ = port;
 }
 
 TftpdHpa::~TftpdHpa() {

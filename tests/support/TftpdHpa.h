@@ -1,7 +1,8 @@
 #pragma once
 // Real TFTP servers from the system's packages, started and stopped by the
 // tests on loopback:
-//  - TftpdHpa: tftpd-hpa's in.tftpd on 127.0.0.1 and a free port, with a
+//  - TftpdHpa: tftpd-hpa's in.tftpd on 127.0.0.1 and a free port (or a
+//    given loopback address and port), with a
 //    fresh root folder that its user "nobody" may write to.
 //  - DnsmasqTftp: dnsmasq's read-only TFTP server. It always listens on
 //    port 69, so it runs inside a network namespace of the test's own (see
@@ -23,8 +24,13 @@ public:
     static constexpr const char* kBinary = "/usr/sbin/in.tftpd";
     static bool available();
 
-    // Starts the server; throws std::runtime_error when it cannot.
+    // Starts the server on 127.0.0.1 and a free port; throws
+    // std::runtime_error when it cannot.
     TftpdHpa();
+    // Starts the server on a loopback `address` and the given port (several
+    // servers share one port on 127.0.0.2, 127.0.0.3, ...); throws when it
+    // cannot, for instance when the port is taken there.
+    TftpdHpa(const std::string& address, std::uint16_t port);
     ~TftpdHpa();
     TftpdHpa(const TftpdHpa&) = delete;
     TftpdHpa& operator=(const TftpdHpa&) = delete;
@@ -65,5 +71,8 @@ bool runInOwnNetworkNamespace(const std::function<void()>& body, std::string* wh
 
 // Makes a folder readable and writable by every user (servers drop to nobody).
 void openToEveryone(const std::string& folder);
+
+// A UDP port free on 127.0.0.1 at the time of the call.
+std::uint16_t freeUdpPort();
 
 } // namespace qel::test

@@ -10,6 +10,7 @@ namespace qeltool {
 
 void registerNetCommands(CLI::App& app, int& exitCode);
 void registerParamCommands(CLI::App& app, int& exitCode);
+void registerFleetCommand(CLI::App& app, int& exitCode);
 
 // Writes an output file: "-" is standard output, anything else goes through
 // qel::writeFileAtomically (a device or pipe is written into, not replaced).

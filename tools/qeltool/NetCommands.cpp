@@ -2,17 +2,15 @@
 // with the same exchange code as the program.
 
 #include "Commands.h"
+#include "NetTransfer.h"
 
-#include "common/Dialogs.h"
 #include "common/FileIo.h"
 #include "common/Language.h"
 #include "net/TftpClient.h"
 #include "net/UdpSock.h"
 #include "ops/DateTimeText.h"
-#include "text/Cp932.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,108 +18,12 @@
 #include <vector>
 
 #include <unistd.h>
-#ifdef _WIN32
-#include "net/NetPlatform.h"
-#include <windows.h>
-#endif
 
 namespace qeltool {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Exit codes besides 0 (done) and 2 (usage).
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitTimedOut = 3;
-constexpr int kExitCancelled = 130;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-#ifdef _WIN32
-// Ctrl+C and Ctrl+Break ask for a cancel while installed. The handler runs on
-// a thread of its own, so it also wakes the wait for a datagram, and the
-// exchange sends its cancel packet.
-BOOL WINAPI onConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        return FALSE;
-    }
-    g_interrupted = 1;
-    qel::netsys::interruptWaits();
-    return TRUE;
-}
-
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupted = 0;
-        ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
-    }
-    ~InterruptGuard() { ::SetConsoleCtrlHandler(onConsoleControl, FALSE); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-};
-#else
-extern "C" void onInterrupt(int) {
-    g_interrupted = 1;
-}
-
-// Ctrl+C (and SIGTERM) ask for a cancel while installed. No SA_RESTART: the
-// wait for a datagram returns at once and the exchange sends its cancel packet.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = 0;
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~InterruptGuard() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-#endif
-
-void writeErr(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-// Message boxes of the socket set-up become lines on stderr.
-class ConsoleDialogs final : public qel::Dialogs {
-public:
-    qel::Answer message(const std::string& text, const std::string& caption, qel::Buttons,
-                        qel::Icon) override {
-        std::string line = caption + ": " + text;
-        while (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-        }
-        writeErr(line + "\n");
-        return qel::Answer::Ok;
-    }
-    std::optional<std::string> openFile(const qel::FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const qel::FileDialogRequest&) override { return {}; }
-};
-
-std::string humanRate(double bytesPerSecond) {
-    char text[64];
-    if (bytesPerSecond >= 1024.0 * 1024.0) {
-        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024.0 * 1024.0));
-    } else {
-        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024.0);
-    }
-    return text;
-}
 
 // Status texts on stderr. On a terminal the byte count is one updating line
 // with the rate; otherwise only its last value is printed, at the end.
@@ -150,7 +52,7 @@ public:
 
     void ReportSuccess() override { finishCount(); }
 
-    bool CheckCancel() override { return g_interrupted != 0; }
+    bool CheckCancel() override { return interrupted(); }
 
     void finishCount() {
         if (countText_.empty()) {
@@ -217,38 +119,15 @@ qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool w
     if (!qel::CUdpSock::Startup(boxes)) { // Winsock, as the program starts it; the box says why
         return qel::TftpOutcome::Failed;
     }
-    qel::CUdpSock socket(&boxes);
-    qel::SocketLink link(socket, static_cast<std::uint16_t>(args.port), args.host);
     ConsoleReporter reporter;
-    qel::TftpOptions options;
-    options.remoteFileName = remote;
-    options.language = args.language;
     InterruptGuard interrupts;
-    qel::TftpClient client(link, reporter, buffer, std::move(options));
-    const qel::TftpOutcome outcome = write ? client.Write() : client.Read();
+    const qel::TftpOutcome outcome =
+        runExchange(args.host, args.port, remote, write, buffer, reporter, args.language, &boxes);
     reporter.finishCount();
     if (outcome == qel::TftpOutcome::Cancelled) {
         writeErr(qel::pickText(args.language, "中止しました", "Cancelled.") + std::string("\n"));
     }
     return outcome;
-}
-
-// The printer keeps its file names in cp932, like every other text sent to
-// it; the command line gives them in UTF-8. Nothing when the name holds a
-// character cp932 lacks (the reason is printed).
-std::optional<std::string> printerName(const std::string& remote, const std::string& language) {
-    std::string name;
-    if (qel::text::utf8ToCp932(remote, name)) {
-        return name;
-    }
-    writeErr(qel::pickText(language,
-                           "REMOTE \"" + remote +
-                               "\": プリンタのファイル名に使えない文字 (cp932 にない文字) が"
-                               "含まれています\n",
-                           "REMOTE \"" + remote +
-                               "\": the name holds a character the printer's file names "
-                               "cannot hold (not in cp932)\n"));
-    return std::nullopt;
 }
 
 void addCommon(CLI::App& command, NetArgs& args) {

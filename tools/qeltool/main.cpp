@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     qeltool::registerNetCommands(app, exitCode);
     qeltool::registerParamCommands(app, exitCode);
+    qeltool::registerFleetCommand(app, exitCode);
 #ifdef _WIN32
     // The arguments as cp932 bytes, whatever the system's ANSI code page.
     qeltool::binaryStandardStreams();

@@ -1,0 +1,298 @@
+// qeltool fleet with a room of printers on loopback: tftpd-hpa on
+// 127.0.0.2, 127.0.0.3, ... sharing one port, a printer that never answers
+// and one that answers with an error; the table, the JSON report, the exit
+// code, the files, a bad HOSTS file and Ctrl+C.
+
+#include "QeltoolProcess.h"
+
+#include "support/FakeTftpServer.h"
+#include "support/TempDir.h"
+#include "support/TftpdHpa.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace qel::test {
+namespace {
+
+std::string str(const Bytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+// The table's row of one printer (the line starting with its address).
+std::string row(const std::string& table, const std::string& printer) {
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(printer + " ", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// Printers on one free port: tftpd-hpa on 127.0.0.2 .. 127.0.0.(1+real),
+// then the scripted ones the test asks for on the addresses after them.
+class Room {
+public:
+    Room(int real, int scripted) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = freeUdpPort();
+            try {
+                for (int i = 0; i < real; ++i) {
+                    servers.push_back(std::make_unique<TftpdHpa>(address(i), port));
+                }
+                for (int i = 0; i < scripted; ++i) {
+                    fakes.push_back(
+                        std::make_unique<FakeTftpServer>(address(real + i).c_str(), port));
+                }
+                return;
+            } catch (const std::runtime_error&) {
+                servers.clear(); // the port was taken on one of the addresses
+                fakes.clear();
+            }
+        }
+        throw std::runtime_error("no port free on every address");
+    }
+    static std::string address(int i) { return "127.0.0." + std::to_string(2 + i); }
+
+    std::uint16_t port = 0;
+    std::vector<std::unique_ptr<TftpdHpa>> servers;
+    std::vector<std::unique_ptr<FakeTftpServer>> fakes;
+};
+
+class QeltoolFleet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TftpdHpa::available()) {
+            GTEST_SKIP() << TftpdHpa::kBinary << " is not installed (package tftpd-hpa)";
+        }
+    }
+    std::string hosts(const std::string& text) {
+        const std::string path = dir_.file("hosts");
+        writeFile(path, text);
+        return path;
+    }
+    TempDir dir_;
+};
+
+TEST_F(QeltoolFleet, PutSaysWhichPrinterFailedAndWhy) {
+    Room room(3, 2);
+    const Bytes firmware = patternBytes(70000, 5);
+    const std::string source = dir_.file("engine.jfl");
+    writeFile(source, str(firmware));
+    std::atomic<bool> silentAsked{false};
+    room.fakes[0]->run([&](FakeTftpServer& s) { silentAsked = s.awaitRequest(5s).has_value(); });
+    room.fakes[1]->run([](FakeTftpServer& s) {
+        if (s.awaitRequest(5s)) {
+            s.reply(errorPacket(3, "Disk full or allocation exceeded"));
+        }
+    });
+    const std::string list = hosts("# room 1\n"
+                                   "127.0.0.2 Front desk\n"
+                                   "127.0.0.3 Back room\n"
+                                   "\n"
+                                   "127.0.0.4\n"
+                                   "127.0.0.5 Silent\n"
+                                   "127.0.0.6 Full\n");
+    const std::string report = dir_.file("report.json");
+    std::string err;
+    std::string out;
+    // Fewer at once than printers: the last ones wait for a free worker.
+    EXPECT_EQ(run({"fleet", list, "put", source, "engine.jfl", "--port", std::to_string(room.port),
+                   "--parallel", "3", "--json", report},
+                  &err, &out),
+              1)
+        << err;
+    EXPECT_TRUE(silentAsked);
+
+    for (const auto& server : room.servers) {
+        EXPECT_TRUE(server->get("engine.jfl") == firmware);
+    }
+    EXPECT_EQ(out.rfind("printer    name        result     bytes  seconds  message\n", 0), 0u)
+        << out;
+    for (const char* printer : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        EXPECT_NE(row(out, printer).find(" done       70000 "), std::string::npos) << out;
+    }
+    EXPECT_NE(row(out, "127.0.0.5").find("Silent      timed out"), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.5").find("Time out. Session aborted."), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.6").find("Full        failed"), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.6").find("Error received：Disk full or allocation exceeded"),
+              std::string::npos)
+        << out;
+    // Without a terminal, one line per finished printer on stderr.
+    EXPECT_NE(err.find("127.0.0.6 (Full): failed, 0 bytes, "), std::string::npos) << err;
+
+    const auto json = nlohmann::json::parse(readFile(report));
+    EXPECT_EQ(json["command"], "put");
+    EXPECT_EQ(json["remote"], "engine.jfl");
+    EXPECT_EQ(json["exit_code"], 1);
+    EXPECT_EQ(json["done"], 3);
+    EXPECT_EQ(json["failed"], 2);
+    ASSERT_EQ(json["printers"].size(), 5u);
+    const std::vector<std::vector<std::string>> expected = {
+        {"127.0.0.2", "Front desk", "done", ""},
+        {"127.0.0.3", "Back room", "done", ""},
+        {"127.0.0.4", "", "done", ""},
+        {"127.0.0.5", "Silent", "timed out", "Time out. Session aborted."},
+        {"127.0.0.6", "Full", "failed", "Error received：Disk full or allocation exceeded"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& p = json["printers"][i];
+        EXPECT_EQ(p["printer"], expected[i][0]);
+        EXPECT_EQ(p["name"], expected[i][1]);
+        EXPECT_EQ(p["result"], expected[i][2]);
+        EXPECT_EQ(p["message"], expected[i][3]);
+        EXPECT_EQ(p["bytes"], expected[i][2] == "done" ? 70000 : 0);
+    }
+}
+
+TEST_F(QeltoolFleet, GetWritesEachCompleteFileAndDatetimeSetsEveryClock) {
+    Room room(3, 1);
+    std::vector<Bytes> files;
+    for (std::size_t i = 0; i < room.servers.size(); ++i) {
+        files.push_back(patternBytes(20000 + 512 * i, static_cast<std::uint32_t>(7 + i)));
+        room.servers[i]->put("param.prm", files.back());
+    }
+    room.fakes[0]->run([](FakeTftpServer& s) {
+        if (s.awaitRequest(5s)) {
+            s.reply(errorPacket(1, "File not found"));
+        }
+    });
+    const std::string port = std::to_string(room.port);
+    const std::string list =
+        hosts("127.0.0.2 Front\n127.0.0.3 Back\n127.0.0.4\n127.0.0.5 Missing\n");
+    TempDir saved;
+    std::string err;
+    std::string json;
+    EXPECT_EQ(run({"fleet", "--port", port, "--json", "-", list, "get", "param.prm",
+                   saved.file("{name}-{host}.prm")},
+                  &err, &json),
+              1)
+        << err;
+    EXPECT_EQ(readFile(saved.file("Front-127.0.0.2.prm")), str(files[0]));
+    EXPECT_EQ(readFile(saved.file("Back-127.0.0.3.prm")), str(files[1]));
+    EXPECT_EQ(readFile(saved.file("127.0.0.4-127.0.0.4.prm")), str(files[2]));
+    // Nothing else: no file for the failed printer, no temporary left over.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saved.path()),
+                            std::filesystem::directory_iterator()),
+              3);
+    const auto report = nlohmann::json::parse(json); // the table went to stderr
+    EXPECT_EQ(report["printers"][3]["result"], "failed");
+    EXPECT_EQ(report["printers"][3]["message"], "Error received：File not found");
+    EXPECT_EQ(report["printers"][3]["local"], saved.file("Missing-127.0.0.5.prm"));
+    EXPECT_NE(row(err, "127.0.0.5").find("Error received：File not found"), std::string::npos)
+        << err;
+
+    const std::string three = hosts("127.0.0.2\n127.0.0.3\n127.0.0.4\n");
+    EXPECT_EQ(run({"fleet", three, "datetime", "--at", "2006-07-21 10:28", "--port", port}, &err),
+              0)
+        << err;
+    for (const auto& server : room.servers) {
+        EXPECT_EQ(readFile(server->path("date.tim")), "2006/7/21/5/10/28");
+    }
+}
+
+TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
+    FakeTftpServer server("127.0.0.2", 0);
+    TempDir dir;
+    const std::string source = dir.file("source");
+    writeFile(source, "abc");
+    struct Case {
+        std::string hosts;
+        std::vector<std::string> action;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.2\n\n# spare\n127.0.0.300 Back\n",
+         {"put", source, "fw"},
+         "HOSTS line 4: \"127.0.0.300\" is neither an IPv4 address nor a host name"},
+        {"127.0.0.2 A\n127.0.0.2 B\n",
+         {"datetime"},
+         "HOSTS line 2: 127.0.0.2 is already on line 1"},
+        {"127.0.0.2\nlocalhost\n",
+         {"get", "p.prm", dir.file("same.prm")},
+         "HOSTS line 2: would write the same file as line 1"},
+        {"# nobody\n", {"datetime"}, "HOSTS lists no printer"},
+    };
+    const std::string list = dir.file("hosts");
+    for (const Case& c : cases) {
+        writeFile(list, c.hosts);
+        std::vector<std::string> args{"fleet", list, "--port", std::to_string(server.port())};
+        args.insert(args.end(), c.action.begin(), c.action.end());
+        std::string err;
+        EXPECT_EQ(run(args, &err), 2) << c.hosts;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(server.listen.receive(100ms)) << c.hosts;
+    }
+    std::string err;
+    EXPECT_EQ(run({"fleet", dir.file("absent"), "datetime"}, &err), 2);
+    EXPECT_NE(err.find("absent"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("same.prm")));
+}
+
+TEST(QeltoolFleetCancel, CtrlCSendsTheCancelPacketToEveryRunningTransfer) {
+    Room room(0, 4);
+    constexpr int kRunning = 3;
+    std::atomic<int> started{0};
+    std::vector<Bytes> last(kRunning);
+    for (int i = 0; i < kRunning; ++i) {
+        // Takes the request and the first block, then stays silent until
+        // the client gives up on it.
+        room.fakes[static_cast<std::size_t>(i)]->run([&, i](FakeTftpServer& s) {
+            if (!s.awaitRequest(5s)) {
+                return;
+            }
+            s.reply(ackPacket(0));
+            bool counted = false;
+            while (const auto d = s.next(6s)) {
+                if (!counted) {
+                    counted = true;
+                    ++started;
+                }
+                last[static_cast<std::size_t>(i)] = d->bytes;
+                if (d->bytes.size() >= 2 && d->bytes[1] == 5) {
+                    break;
+                }
+            }
+        });
+    }
+    TempDir dir;
+    const std::string source = dir.file("engine.jfl");
+    writeFile(source, str(patternBytes(5000, 3)));
+    const std::string list = dir.file("hosts");
+    writeFile(list, "127.0.0.2\n127.0.0.3\n127.0.0.4\n127.0.0.5 later\n");
+    const std::string report = dir.file("report.json");
+    Qeltool tool({"fleet", list, "put", source, "engine.jfl", "--parallel", "3", "--port",
+                  std::to_string(room.port), "--json", report});
+    for (int i = 0; i < 500 && started < kRunning; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(started, kRunning);
+    tool.signal(SIGINT);
+    for (auto& fake : room.fakes) {
+        fake->join();
+    }
+    EXPECT_EQ(tool.wait(), 130) << tool.err();
+    for (int i = 0; i < kRunning; ++i) {
+        EXPECT_EQ(last[static_cast<std::size_t>(i)], errorPacket(0, "User cancelled transfer"))
+            << Room::address(i);
+    }
+    EXPECT_FALSE(room.fakes[3]->listen.receive(100ms)); // never started
+    const auto json = nlohmann::json::parse(readFile(report));
+    EXPECT_EQ(json["exit_code"], 130);
+    EXPECT_EQ(json["cancelled"], 3);
+    EXPECT_EQ(json["not_started"], 1);
+    EXPECT_EQ(json["printers"][3]["result"], "not started");
+}
+
+} // namespace
+} // namespace qel::test

@@ -1,0 +1,145 @@
+#include "NetTransfer.h"
+
+#include "common/Language.h"
+#include "net/UdpSock.h"
+#include "text/Cp932.h"
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef _WIN32
+#include "net/NetPlatform.h"
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <signal.h>
+#endif
+
+namespace qeltool {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+} // namespace
+
+bool interrupted() {
+    return g_interrupted != 0;
+}
+
+#ifdef _WIN32
+namespace {
+// The handler runs on a thread of its own, so it also wakes every wait for a
+// datagram, and each exchange sends its cancel packet.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;
+    }
+    g_interrupted = 1;
+    qel::netsys::interruptWaits();
+    return TRUE;
+}
+} // namespace
+
+struct InterruptGuard::Saved {};
+
+InterruptGuard::InterruptGuard() {
+    g_interrupted = 0;
+    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+InterruptGuard::~InterruptGuard() {
+    ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
+}
+
+void interruptWait(std::thread&) {
+    // Every wait in progress returns, whichever thread it is on.
+    qel::netsys::interruptWaits();
+}
+#else
+extern "C" void onInterrupt(int) {
+    g_interrupted = 1;
+}
+
+struct InterruptGuard::Saved {
+    struct sigaction oldInt {};
+    struct sigaction oldTerm {};
+};
+
+// No SA_RESTART: the wait for a datagram returns at once and the exchange
+// sends its cancel packet.
+InterruptGuard::InterruptGuard() : saved_(std::make_unique<Saved>()) {
+    g_interrupted = 0;
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, &saved_->oldInt);
+    sigaction(SIGTERM, &sa, &saved_->oldTerm);
+}
+InterruptGuard::~InterruptGuard() {
+    sigaction(SIGINT, &saved_->oldInt, nullptr);
+    sigaction(SIGTERM, &saved_->oldTerm, nullptr);
+}
+
+void interruptWait(std::thread& worker) {
+    // The signal goes to that thread alone; its handler only sets the flag,
+    // and the wait it cuts short returns Interrupted.
+    if (worker.joinable()) {
+        ::pthread_kill(worker.native_handle(), SIGINT);
+    }
+}
+#endif
+
+void writeErr(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+qel::Answer ConsoleDialogs::message(const std::string& text, const std::string& caption,
+                                    qel::Buttons, qel::Icon) {
+    std::string line = caption + ": " + text;
+    while (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    writeErr(line + "\n");
+    return qel::Answer::Ok;
+}
+
+std::string humanRate(double bytesPerSecond) {
+    char text[64];
+    if (bytesPerSecond >= 1024.0 * 1024.0) {
+        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024.0 * 1024.0));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024.0);
+    }
+    return text;
+}
+
+std::optional<std::string> printerName(const std::string& remote, const std::string& language) {
+    std::string name;
+    if (qel::text::utf8ToCp932(remote, name)) {
+        return name;
+    }
+    writeErr(qel::pickText(language,
+                           "REMOTE \"" + remote +
+                               "\": プリンタのファイル名に使えない文字 (cp932 にない文字) が"
+                               "含まれています\n",
+                           "REMOTE \"" + remote +
+                               "\": the name holds a character the printer's file names "
+                               "cannot hold (not in cp932)\n"));
+    return std::nullopt;
+}
+
+qel::TftpOutcome runExchange(const std::string& host, int port, const std::string& remote,
+                             bool write, std::vector<std::uint8_t>& buffer,
+                             qel::TftpReporter& reporter, const std::string& language,
+                             qel::Dialogs* boxes) {
+    qel::CUdpSock socket(boxes);
+    qel::SocketLink link(socket, static_cast<std::uint16_t>(port), host);
+    qel::TftpOptions options;
+    options.remoteFileName = remote;
+    options.language = language;
+    qel::TftpClient client(link, reporter, buffer, std::move(options));
+    return write ? client.Write() : client.Read();
+}
+
+} // namespace qeltool
