@@ -148,7 +148,7 @@ TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* p
         statusPanels_[i] = panel;
     }
     ui->StatusBar1->hide();
-    for (QMenu* menu : {ui->File1, ui->Comm1, ui->Tool1, ui->C1}) {
+    for (QMenu* menu : {ui->File1, ui->Edit1, ui->Comm1, ui->Tool1, ui->C1}) {
         menu->menuAction()->setVisible(false);
     }
 
@@ -218,6 +218,10 @@ void TMainForm::FormCreate() {
     controls.paramSend = ui->ParamSend;
     controls.commTypeSerial = ui->CommTypeSerial;
     controls.commTypeUdp = ui->CommTypeUdp;
+    controls.recordEdit = ui->RecordEdit1;
+    controls.recordAdd = ui->RecordAdd1;
+    controls.undo = ui->Undo1;
+    controls.redo = ui->Redo1;
     Editor = std::make_unique<TEditorPanel>(
         controls, *Settings, FormatData, ParamData, *dialogs_, static_cast<LanHost&>(*this),
         EditorTransferData{TransferBuffer, RemoteFileName, DateTimeMode},
@@ -267,6 +271,7 @@ void TMainForm::ApplyEnglishCaptions() {
     };
 
     setMenu(ui->File1, 0);
+    ui->Edit1->setTitle(QStringLiteral("Edit(&E)"));
     setAction(ui->New1, 1);
     setAction(ui->Open1, 2);
     setAction(ui->Save1, 3);
@@ -383,6 +388,11 @@ void TMainForm::FitStoredFrameSize() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Unsaved changes to the editor's image: Save, Discard or stay open.
+    if (Editor && !Editor->editor().ConfirmDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -519,7 +529,7 @@ void TMainForm::ShowEditor() {
     ui->ToolBar1->show();
     ui->ListView1->show();
     ui->StatusBar1->show();
-    for (QMenu* menu : {ui->File1, ui->Comm1, ui->Tool1, ui->C1}) {
+    for (QMenu* menu : {ui->File1, ui->Edit1, ui->Comm1, ui->Tool1, ui->C1}) {
         menu->menuAction()->setVisible(true);
     }
     // The list beside the buttons wants room: the window can now be resized

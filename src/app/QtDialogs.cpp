@@ -74,6 +74,11 @@ Answer QtDialogs::message(const std::string& text, const std::string& caption, B
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         break;
+    case Buttons::SaveDiscardCancel:
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
@@ -86,6 +91,10 @@ Answer QtDialogs::message(const std::string& text, const std::string& caption, B
         return Answer::No;
     case QMessageBox::Cancel:
         return Answer::Cancel;
+    case QMessageBox::Save:
+        return Answer::Save;
+    case QMessageBox::Discard:
+        return Answer::Discard;
     default:
         break;
     }
@@ -97,6 +106,8 @@ Answer QtDialogs::message(const std::string& text, const std::string& caption, B
         return Answer::Cancel;
     case Buttons::YesNo:
         return Answer::No;
+    case Buttons::SaveDiscardCancel:
+        return Answer::Cancel;
     }
     return Answer::Cancel;
 }

@@ -10,9 +10,11 @@
 
 namespace qel {
 
-enum class Buttons { Ok, OkCancel, YesNo };
+// SaveDiscardCancel: the question before unsaved changes would be lost;
+// its answers are Save, Discard and Cancel (closing the box cancels).
+enum class Buttons { Ok, OkCancel, YesNo, SaveDiscardCancel };
 enum class Icon { None, Information, Question, Exclamation, Error };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct FileDialogRequest {
     std::string title;

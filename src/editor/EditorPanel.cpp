@@ -1,6 +1,9 @@
 #include "editor/EditorPanel.h"
 
+#include "editor/EditRecordDlg.h"
 #include "editor/ParamListModel.h"
+#include "common/Language.h"
+#include "text/Cp932.h"
 #include "params/Misc.h"
 #include "settings/QelIniFile.h"
 #include "text/QtText.h"
@@ -8,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +23,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QUndoStack>
+#include <QVBoxLayout>
 
 namespace qel {
 namespace {
@@ -32,13 +40,35 @@ void setHint(QAction* action, const char* hint) {
     action->setStatusTip(text.section(QLatin1Char('|'), 1));
 }
 
+// One change of the records on the undo stack. The change is in effect when
+// it is pushed, so the push's own redo does nothing.
+class RecordsUndoCommand : public QUndoCommand {
+public:
+    RecordsUndoCommand(TParamEditor& editor, std::shared_ptr<const RecordsChange> change)
+        : QUndoCommand(text::fromUtf8(change->Text)), editor_(editor),
+          change_(std::move(change)) {}
+    void undo() override { editor_.UndoChange(*change_); }
+    void redo() override {
+        if (pushed_) {
+            pushed_ = false;
+            return;
+        }
+        editor_.RedoChange(*change_);
+    }
+
+private:
+    TParamEditor& editor_;
+    std::shared_ptr<const RecordsChange> change_;
+    bool pushed_ = true;
+};
+
 } // namespace
 
 TEditorPanel::TEditorPanel(const EditorControls& controls, TQELIniFile& settings,
                            std::unique_ptr<TQELFormatData>& formatData,
                            std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs,
                            LanHost& host, EditorTransferData transfer, ProgramFolders folders)
-    : c_(controls),
+    : c_(controls), dialogs_(dialogs),
       editor_(std::make_unique<TParamEditor>(settings, formatData, paramData, dialogs, *this, host,
                                              transfer, std::move(folders))) {
     model_ = new ParamListModel(editor_->Rows, settings.Language, this);
@@ -64,6 +94,7 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, TQELIniFile& settings
     list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
 
+    undoStack_ = new QUndoStack(this);
     BuildToolBar();
 
     connect(c_.machineTypes, qOverload<int>(&QComboBox::activated), this,
@@ -85,7 +116,100 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, TQELIniFile& settings
     setHint(c_.fileOpen, "開く|既存のファイルを開く");
     setHint(c_.fileSave, "上書き保存|現在のファイルに上書きで保存");
     setHint(c_.fileSaveAs, "別名で保存|現在のファイルに新しい名前をつけて保存");
+
+    // Editing: double-click, Enter on the list, or the Edit entry; undo and
+    // redo through the undo stack.
+    const std::string& lang = settings.Language;
+    c_.recordEdit->setText(text::fromUtf8(pickText(lang, "編集(&E)...", "&Edit...")));
+    c_.recordAdd->setText(text::fromUtf8(pickText(lang, "追加(&A)...", "&Add...")));
+    c_.undo->setText(text::fromUtf8(pickText(lang, "元に戻す(&U)", "&Undo")));
+    c_.redo->setText(text::fromUtf8(pickText(lang, "やり直し(&R)", "&Redo")));
+    setHint(c_.recordEdit, pickText(lang, "編集|選択したデータレコードの値を編集",
+                                    "Edit|Edit the value of the selected data record"));
+    setHint(c_.recordAdd,
+            pickText(lang, "追加|機種データファイルにあってイメージにないデータレコードを追加",
+                     "Add|Add a data record the machine type defines but the image lacks"));
+    c_.recordEdit->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    c_.recordAdd->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    c_.undo->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowBack));
+    c_.redo->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowForward));
+    c_.undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    c_.redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    c_.undo->setEnabled(false);
+    c_.redo->setEnabled(false);
+    connect(c_.recordEdit, &QAction::triggered, this, [this] { EditCurrentRecord(); });
+    connect(c_.recordAdd, &QAction::triggered, this, [this] { editor_->AddRecord(); });
+    connect(c_.undo, &QAction::triggered, undoStack_, &QUndoStack::undo);
+    connect(c_.redo, &QAction::triggered, undoStack_, &QUndoStack::redo);
+    connect(undoStack_, &QUndoStack::canUndoChanged, c_.undo, &QAction::setEnabled);
+    connect(undoStack_, &QUndoStack::canRedoChanged, c_.redo, &QAction::setEnabled);
+    connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            editor_->EditRecord(static_cast<std::size_t>(index.row()));
+        }
+    });
+    list->installEventFilter(this);
 }
+
+void TEditorPanel::EditCurrentRecord() {
+    const QModelIndex current = c_.list->selectionModel()->currentIndex();
+    editor_->EditRecord(current.isValid() ? std::optional<std::size_t>(current.row())
+                                          : std::nullopt);
+}
+
+std::optional<std::vector<std::uint8_t>> TEditorPanel::EditRecord(
+    const RecordEditRequest& request) {
+    TEditRecordDlg dlg(request, dialogs_, c_.window);
+    dlg.setObjectName(QStringLiteral("EditRecordDlg"));
+    if (dlg.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dlg.State().Bytes();
+}
+
+std::optional<std::size_t> TEditorPanel::PickDefinition(const std::vector<TFormat>& choices) {
+    const std::string& lang = editor_->Language();
+    QDialog dlg(c_.window);
+    dlg.setObjectName(QStringLiteral("PickDefinitionDlg"));
+    dlg.setWindowTitle(text::fromUtf8(pickText(lang, "データレコード追加", "Add data record")));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* table = new QTableWidget(static_cast<int>(choices.size()), 3, &dlg);
+    table->setObjectName(QStringLiteral("DefinitionList"));
+    table->setHorizontalHeaderLabels({text::fromUtf8(ColumnCaption(lang, kColumnDataId)),
+                                      text::fromUtf8(ColumnCaption(lang, kColumnExplanation)),
+                                      text::fromUtf8(ColumnCaption(lang, kColumnSize))});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const TFormat& def = choices[i];
+        const int row = static_cast<int>(i);
+        table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("%1").arg(
+                                   def.DataId, 4, 16, QLatin1Char('0')).toUpper()));
+        table->setItem(row, 1, new QTableWidgetItem(text::fromCp932(def.Description)));
+        table->setItem(row, 2, new QTableWidgetItem(QString::number(def.Size)));
+    }
+    table->resizeColumnsToContents();
+    table->selectRow(0);
+    layout->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    connect(table, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
+    dlg.resize(420, 320);
+    if (dlg.exec() != QDialog::Accepted || table->currentRow() < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(table->currentRow());
+}
+
+void TEditorPanel::ChangeMade(std::shared_ptr<const RecordsChange> change) {
+    undoStack_->push(new RecordsUndoCommand(*editor_, std::move(change)));
+}
+
+void TEditorPanel::ChangesCleared() { undoStack_->clear(); }
 
 TEditorPanel::~TEditorPanel() = default;
 
@@ -115,6 +239,8 @@ void TEditorPanel::BuildToolBar() {
         {c_.fileNew, "NewButton"},     {c_.fileOpen, "OpenButton"},
         {c_.fileSave, "SaveButton"},   {c_.paramRecv, "RecvButton"},
         {c_.paramSend, "SendButton"},  {eraseAction_, "EraseButton"},
+        {c_.recordEdit, "EditButton"}, {c_.recordAdd, "AddButton"},
+        {c_.undo, "UndoButton"},       {c_.redo, "RedoButton"},
         {commChgAction_, "CommChgButton"},
     };
     for (const auto& [action, name] : buttons) {
@@ -122,7 +248,7 @@ void TEditorPanel::BuildToolBar() {
         if (QWidget* button = bar->widgetForAction(action)) {
             button->setObjectName(QString::fromLatin1(name));
         }
-        if (action == c_.fileSave || action == commChgAction_) {
+        if (action == c_.fileSave || action == c_.redo || action == commChgAction_) {
             bar->insertSeparator(first);
         }
     }
@@ -174,7 +300,8 @@ void TEditorPanel::SetTitle(const std::string& utf8) {
 }
 
 void TEditorPanel::SetImageCommandsEnabled(bool on) {
-    for (QAction* a : {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_}) {
+    for (QAction* a :
+         {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_, c_.recordEdit, c_.recordAdd}) {
         a->setEnabled(on);
     }
 }
@@ -204,6 +331,14 @@ void TEditorPanel::ShowCommType(std::int32_t type) {
 }
 
 bool TEditorPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on the list edits the current row.
+    if (watched == c_.list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditCurrentRecord();
+            return true;
+        }
+    }
     // The search field takes hexadecimal digits (upper-cased), blanks and
     // control keys; Enter and every other character are dropped.
     if (watched == c_.searchEdit && event->type() == QEvent::KeyPress) {

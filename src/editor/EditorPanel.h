@@ -18,6 +18,7 @@ class QMainWindow;
 class QPushButton;
 class QToolBar;
 class QTableView;
+class QUndoStack;
 
 namespace qel {
 
@@ -40,6 +41,10 @@ struct EditorControls {
     QAction* paramSend = nullptr;
     QAction* commTypeSerial = nullptr;
     QAction* commTypeUdp = nullptr;
+    QAction* recordEdit = nullptr;
+    QAction* recordAdd = nullptr;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
 };
 
 class TEditorPanel : public QObject, public EditorView {
@@ -74,6 +79,12 @@ public:
     void FocusList() override;
     void ShowRow(std::size_t row) override;
     void ShowCommType(std::int32_t type) override;
+    std::optional<std::vector<std::uint8_t>> EditRecord(const RecordEditRequest& request) override;
+    std::optional<std::size_t> PickDefinition(const std::vector<TFormat>& choices) override;
+    void ChangeMade(std::shared_ptr<const RecordsChange> change) override;
+    void ChangesCleared() override;
+
+    [[nodiscard]] QUndoStack& undoStack() { return *undoStack_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,8 +92,11 @@ protected:
 private:
     void BuildToolBar();
     void ShowSortIndicator();
+    void EditCurrentRecord();
 
     EditorControls c_;
+    Dialogs& dialogs_;
+    QUndoStack* undoStack_ = nullptr;
     std::unique_ptr<TParamEditor> editor_;
     ParamListModel* model_ = nullptr;
     QAction* eraseAction_ = nullptr;

@@ -171,6 +171,9 @@ void TParamEditor::EraseButtonClick() {
     }
     bool any = false;
     TParams& records = paramData_->Records;
+    RecordsChange change;
+    change.Text = pickText(Language(), "削除", "Erase");
+    change.Before = records;
     for (const EditorRow& row : Rows) {
         if (!row.Checked) {
             continue;
@@ -186,7 +189,8 @@ void TParamEditor::EraseButtonClick() {
                          Buttons::Ok, Icon::Exclamation);
         return;
     }
-    RefillList();
+    change.After = records;
+    commitChange(std::move(change));
     dialogs_.message("データレコードの削除が完了しました", "データレコード削除確認", Buttons::Ok,
                      Icon::Exclamation);
 }
@@ -198,6 +202,10 @@ void TParamEditor::selectCurrentType() {
 }
 
 void TParamEditor::ComboBox1Change(int index) {
+    if (!ConfirmDiscardChanges()) {
+        selectCurrentType();
+        return;
+    }
     if (dialogs_.message("機種データファイルを変更しますか？", "機種データファイル変更",
                          Buttons::OkCancel, Icon::Question) != Answer::Ok ||
         index < 0 || static_cast<std::size_t>(index) >= MachineTypes.size()) {
@@ -240,10 +248,187 @@ SwitchOutcome TParamEditor::SwitchMachineType(const std::string& name) {
     return SwitchOutcome::Switched;
 }
 
+// ----------------------------------------------------------------- editing
+
+const TFormat* TParamEditor::definitionOf(std::uint16_t dataId) const {
+    if (!formatData_) {
+        return nullptr;
+    }
+    const auto it = formatData_->FindDefinition(dataId);
+    return it == formatData_->Definitions.end() ? nullptr : &*it;
+}
+
+void TParamEditor::EditRecord(std::optional<std::size_t> row) {
+    if (FileTail.empty()) {
+        return;
+    }
+    if (!row || *row >= Rows.size()) {
+        dialogs_.message(pickText(Language(), "編集するデータレコードを選択して下さい。",
+                                  "Select the data record to edit."),
+                         pickText(Language(), "データレコード編集", "Edit data record"),
+                         Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    TParams& records = paramData_->Records;
+    const std::int32_t tag = Rows[*row].Tag;
+    if (tag < 0 || static_cast<std::size_t>(tag) >= records.size()) {
+        return;
+    }
+    TParamRecord& record = records[static_cast<std::size_t>(tag)];
+    RecordEditRequest request;
+    request.DataId = record.DataId;
+    request.Data = record.Data;
+    if (const TFormat* def = definitionOf(record.DataId)) {
+        request.Definition = *def;
+    }
+    request.Language = Language();
+    const auto answer = view_.EditRecord(request);
+    if (!answer || answer->size() != record.Size() || *answer == record.Data) {
+        return;
+    }
+    RecordsChange change;
+    change.Text = pickText(Language(), "編集 ", "Edit ") + Rows[*row].Texts.DataId;
+    change.Before = records;
+    record.Data = *answer;
+    change.After = records;
+    change.ShowBefore = tag;
+    change.ShowAfter = tag;
+    commitChange(std::move(change));
+}
+
+void TParamEditor::AddRecord() {
+    if (FileTail.empty()) {
+        return;
+    }
+    TParams& records = paramData_->Records;
+    std::vector<TFormat> choices;
+    if (formatData_) {
+        std::vector<bool> present(0x10000, false);
+        for (const TParamRecord& r : records) {
+            present[r.DataId] = true;
+        }
+        for (const TFormat& def : formatData_->Definitions) {
+            // The first definition of an ID is the one the list reads it with.
+            if (!present[def.DataId] && definitionOf(def.DataId) == &def && def.Size >= 0 &&
+                static_cast<std::size_t>(def.Size) <= TQELParamData::kMaxRecordSize) {
+                choices.push_back(def);
+                present[def.DataId] = true;
+            }
+        }
+    }
+    const std::string caption = pickText(Language(), "データレコード追加", "Add data record");
+    if (choices.empty()) {
+        dialogs_.message(pickText(Language(),
+                                  "機種データファイルに定義され、イメージにないデータレコードはありません。",
+                                  "Every data record the machine type defines is in the image."),
+                         caption, Buttons::Ok, Icon::Information);
+        return;
+    }
+    const auto picked = view_.PickDefinition(choices);
+    if (!picked || *picked >= choices.size()) {
+        return;
+    }
+    const TFormat& def = choices[*picked];
+    RecordEditRequest request;
+    request.DataId = def.DataId;
+    request.Data.assign(static_cast<std::size_t>(def.Size), 0);
+    request.Definition = def;
+    request.Added = true;
+    request.Language = Language();
+    const auto answer = view_.EditRecord(request);
+    if (!answer || answer->size() != request.Data.size()) {
+        return; // cancelling the edit cancels the addition
+    }
+    RecordsChange change;
+    change.Text = pickText(Language(), "追加 ", "Add ") + TRecordEditState(request).IdText();
+    change.Before = records;
+    records.push_back({def.DataId, *answer});
+    change.After = records;
+    change.ShowAfter = static_cast<std::int32_t>(records.size() - 1);
+    commitChange(std::move(change));
+}
+
+void TParamEditor::commitChange(RecordsChange change) {
+    if (savedPosition_ && *savedPosition_ > position_) {
+        savedPosition_.reset(); // the saved state was among the changes undone
+    }
+    ++position_;
+    auto shared = std::make_shared<const RecordsChange>(std::move(change));
+    RefillList();
+    showRecord(shared->ShowAfter);
+    showTitle();
+    view_.ChangeMade(std::move(shared));
+}
+
+void TParamEditor::UndoChange(const RecordsChange& change) {
+    paramData_->Records = change.Before;
+    --position_;
+    RefillList();
+    showRecord(change.ShowBefore);
+    showTitle();
+}
+
+void TParamEditor::RedoChange(const RecordsChange& change) {
+    paramData_->Records = change.After;
+    ++position_;
+    RefillList();
+    showRecord(change.ShowAfter);
+    showTitle();
+}
+
+void TParamEditor::showRecord(std::int32_t tag) {
+    if (tag < 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        if (Rows[i].Tag == tag) {
+            view_.ShowRow(i);
+            return;
+        }
+    }
+}
+
+bool TParamEditor::Modified() const { return !savedPosition_ || *savedPosition_ != position_; }
+
+void TParamEditor::markClean(bool newHistory) {
+    if (newHistory) {
+        position_ = 0;
+        view_.ChangesCleared();
+    }
+    savedPosition_ = position_;
+    showTitle();
+}
+
+bool TParamEditor::ConfirmDiscardChanges() {
+    if (!Modified()) {
+        return true;
+    }
+    switch (dialogs_.message(
+        pickText(Language(),
+                 "パラメータに保存または送信していない変更があります。\n変更を保存しますか？",
+                 "The parameters have changes that are not saved or sent.\nSave the changes?"),
+        pickText(Language(), "変更の確認", "Unsaved changes"), Buttons::SaveDiscardCancel,
+        Icon::Question)) {
+    case Answer::Save:
+        FileSave1Execute();
+        return !Modified();
+    case Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ------------------------------------------------------------------- files
 
 void TParamEditor::setTitleFor(const std::string& folder, const std::string& typeAndTail) {
-    view_.SetTitle(kTitlePrefix + withSeparator(folder) + text::displayFromCp932(typeAndTail));
+    titleBase_ = kTitlePrefix + withSeparator(folder) + text::displayFromCp932(typeAndTail);
+    showTitle();
+}
+
+// The title carries " *" while the image has unsaved changes.
+void TParamEditor::showTitle() {
+    view_.SetTitle(titleBase_.empty() || !Modified() ? titleBase_ : titleBase_ + " *");
 }
 
 void TParamEditor::fileError(const std::string& what, const std::string& path,
@@ -253,6 +438,9 @@ void TParamEditor::fileError(const std::string& what, const std::string& path,
 }
 
 void TParamEditor::FileNew1Execute() {
+    if (!ConfirmDiscardChanges()) {
+        return;
+    }
     if (!FileTail.empty() &&
         dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
                          "新規作成してもよろしいですか？",
@@ -263,11 +451,15 @@ void TParamEditor::FileNew1Execute() {
     RefillList();
     EnableImageCommands(true);
     FileTail = std::string(kNewFileTail);
+    markClean(true);
     setTitleFor("", ComboText() + FileTail);
     HasFileName = false;
 }
 
 void TParamEditor::FileOpenClick() {
+    if (!ConfirmDiscardChanges()) {
+        return;
+    }
     if (!FileTail.empty() &&
         dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
                          "ファイルを開いてもよろしいですか？",
@@ -325,6 +517,7 @@ void TParamEditor::OpenImageFile(const std::string& path) {
     EnableImageCommands(true);
     FileTail = CutTypePrefix(name, MachineTypes);
     FileFolder = folderOf(*chosen);
+    markClean(true);
     setTitleFor(FileFolder, settings_.CurrentType + FileTail);
     HasFileName = true;
 }
@@ -376,6 +569,7 @@ bool TParamEditor::saveBinary(const std::string& path) {
     }
     FileTail = CutTypePrefix(text::cp932FromUtf8Lossy(nameOf(path)), MachineTypes);
     FileFolder = folderOf(path);
+    markClean(false);
     setTitleFor(FileFolder, settings_.CurrentType + FileTail);
     HasFileName = true;
     return true;
@@ -432,12 +626,16 @@ void TParamEditor::ParamDownLoad1Execute() {
         pickText(Language(), "パラメータの書き込み", "Writing of a parameter"), kKindEditorWrite);
     transfer_.Buffer.clear();
     if (state == kStateCompleted) {
+        markClean(false);
         dialogs_.message("データ送信が終了しました。", "データ送信", Buttons::Ok,
                          Icon::Information);
     }
 }
 
 void TParamEditor::ParamUpLoad1Execute() {
+    if (!ConfirmDiscardChanges()) {
+        return;
+    }
     if (dialogs_.message(pickText(Language(),
                                   "現在、リストアップされているパラメータがある場合は破棄して読み込みを行います。\n"
                                   "受信を開始してもよろしいですか？",
@@ -462,6 +660,7 @@ void TParamEditor::ParamUpLoad1Execute() {
     RefillList();
     EnableImageCommands(true);
     FileTail = std::string(kNewFileTail);
+    markClean(true);
     setTitleFor("", ComboText() + FileTail);
     HasFileName = false;
     dialogs_.message("データ取得が終了しました。", "データ取得", Buttons::Ok, Icon::Information);

@@ -10,6 +10,7 @@
 
 #include "editor/EditorRows.h"
 #include "editor/FileNaming.h"
+#include "editor/RecordEdit.h"
 #include "ops/LanOperations.h"
 #include "settings/ProgramFolders.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,17 @@ class Dialogs;
 class TQELFormatData;
 class TQELIniFile;
 class TQELParamData;
+
+// One change of the image's records, as undo and redo replay it: the
+// records before and after, and the record (image position) to show after
+// each; -1 shows none.
+struct RecordsChange {
+    std::string Text; // UTF-8, the undo entry's name
+    TParams Before;
+    TParams After;
+    std::int32_t ShowBefore = -1;
+    std::int32_t ShowAfter = -1;
+};
 
 // What the editor needs of its window.
 class EditorView {
@@ -48,6 +61,24 @@ public:
     virtual void ShowRow(std::size_t row) = 0;
     // Marks the communication type in use (0 serial, 1 UDP) in the menu.
     virtual void ShowCommType(std::int32_t type) = 0;
+
+    // The edit dialog: the record's new data (of the request's size), or
+    // nothing when it is cancelled.
+    virtual std::optional<std::vector<std::uint8_t>> EditRecord(const RecordEditRequest& request) {
+        (void)request;
+        return std::nullopt;
+    }
+    // The pick list of the definitions a record can be added for: the one
+    // chosen, or nothing.
+    virtual std::optional<std::size_t> PickDefinition(const std::vector<TFormat>& choices) {
+        (void)choices;
+        return std::nullopt;
+    }
+    // A change was made (and is in effect): the undo history takes it and
+    // later undoes and redoes it through TParamEditor::UndoChange/RedoChange.
+    virtual void ChangeMade(std::shared_ptr<const RecordsChange> change) { (void)change; }
+    // New, Open and Receive: the undo history starts empty.
+    virtual void ChangesCleared() {}
 };
 
 // The main window's transfer data, shared with the LAN operations.
@@ -86,6 +117,22 @@ public:
     void ComboBox1Change(int index);
     SwitchOutcome SwitchMachineType(const std::string& name);
     void EnableImageCommands(bool on);
+
+    // Editing. The edit dialog for the record of this row (displayed order);
+    // without a row, a message asks for one.
+    void EditRecord(std::optional<std::size_t> row);
+    // A record the machine type defines but the image lacks: picked from a
+    // list, zero-filled at its defined size, edited, appended to the image.
+    void AddRecord();
+    // The undo history's replay of one change.
+    void UndoChange(const RecordsChange& change);
+    void RedoChange(const RecordsChange& change);
+    // The image has changes not saved or sent since the last New, Open,
+    // Receive, Save or Send.
+    [[nodiscard]] bool Modified() const;
+    // Before changes could be lost: asks Save, Discard or Cancel when there
+    // are any. True to go on (none, saved, or discarded).
+    bool ConfirmDiscardChanges();
 
     // Files.
     void FileNew1Execute();
@@ -136,6 +183,11 @@ private:
     bool saveCsv(const std::string& path);
     void fileError(const std::string& what, const std::string& path, const std::string& reason);
     bool takeRemoteName(const std::string& name);
+    void commitChange(RecordsChange change);
+    void showRecord(std::int32_t tag);
+    void markClean(bool newHistory);
+    void showTitle();
+    [[nodiscard]] const TFormat* definitionOf(std::uint16_t dataId) const;
 
     TQELIniFile& settings_;
     std::unique_ptr<TQELFormatData>& formatData_;
@@ -145,6 +197,12 @@ private:
     LanHost& host_;
     EditorTransferData transfer_;
     ProgramFolders folders_;
+    std::string titleBase_; // UTF-8; empty for the window's own caption
+    // Changes made minus changes undone since the history began, and that
+    // count when the image was last saved or sent (none once that state can
+    // no longer be reached by undo and redo).
+    long position_ = 0;
+    std::optional<long> savedPosition_ = 0;
 };
 
 // Column widths as Config.ini keeps them: "64,256,50,160,50,50".

@@ -1,6 +1,7 @@
 #include "params/CsvListing.h"
 
 #include "params/Misc.h"
+#include "params/RecordValue.h"
 #include "text/Cp932.h"
 
 #include <cmath>
@@ -10,11 +11,6 @@
 
 namespace qel {
 namespace {
-
-bool isSignedClass(std::uint16_t id) {
-    return (id >= 97 && id <= 102) || (id >= 113 && id <= 130) || (id >= 250 && id <= 321) ||
-           (id >= 500 && id <= 4189) || id == 30509;
-}
 
 // Two digits per byte; false when the text is not that.
 bool hexBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {
@@ -107,7 +103,7 @@ std::string CsvValue(std::uint16_t dataId, std::string_view dataHex) {
         std::memcpy(&f, &bits, sizeof f);
         return FormatGeneral(static_cast<double>(f));
     }
-    if (isSignedClass(dataId)) {
+    if (ValueClassOf(dataId) == ValueClass::Signed) {
         const std::uint64_t v = bigEndian(bytes);
         switch (n) {
         case 1:

@@ -7,11 +7,15 @@
 
 #include "../params/ParamTestSupport.h"
 #include "app/MainForm.h"
+#include "editor/EditRecordDlg.h"
 #include "editor/ParamListModel.h"
+#include "support/ModalAnswerer.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QTableWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +214,178 @@ TEST_F(EditorWindow, ClosingStoresSortAndColumnWidths) {
     EXPECT_EQ(form->Settings->SortState, 0);
     EXPECT_EQ(form->Settings->ColumnToSort, 2);
     EXPECT_EQ(form->Settings->ColSize, "64,300,50,160,50,50");
+}
+
+// The edit dialog on its own: the two fields follow each other, a refusal
+// shows and keeps OK off, and out-of-range data needs a Yes.
+TEST(EditRecordDialog, LinkedFieldsRefusalAndOutOfRangeConfirmation) {
+    ScriptedDialogs dialogs;
+    RecordEditRequest request;
+    request.DataId = 0x10;
+    request.Data = {0x00, 0x32};
+    request.Definition = TFormat{0x10, 2, cp932("速度"), true, 0, 100};
+    request.Language = "Japanese";
+    TEditRecordDlg dlg(request, dialogs);
+    dlg.show();
+    auto* hex = dlg.findChild<QLineEdit*>(QStringLiteral("HexEdit"));
+    auto* value = dlg.findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
+    auto* error = dlg.findChild<QLabel*>(QStringLiteral("ErrorLabel"));
+    QPushButton* ok =
+        dlg.findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"))->button(QDialogButtonBox::Ok);
+    EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("IdLabel"))->text(), QStringLiteral("0010"));
+    EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("ExplanationLabel"))->text(),
+              QString::fromUtf8("速度"));
+    EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("RangeLabel"))->text(),
+              QString::fromUtf8("0 ～ 100 (0000 ～ 0064)"));
+    EXPECT_EQ(hex->text(), QStringLiteral("0032"));
+    EXPECT_EQ(value->text(), QStringLiteral("50"));
+
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("75"));
+    EXPECT_EQ(hex->text(), QStringLiteral("004B"));
+    EXPECT_TRUE(ok->isEnabled());
+
+    hex->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("012"));
+    EXPECT_EQ(error->text(), QString::fromUtf8("データは 2 バイト（16進数 4 桁）です。入力は 3 桁です。"));
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(value->text(), QStringLiteral("75"));
+    QTest::keyClicks(hex, QStringLiteral("C"));
+    EXPECT_TRUE(error->text().isEmpty());
+    EXPECT_EQ(value->text(), QStringLiteral("300"));
+    EXPECT_EQ(hex->palette().color(QPalette::Base), ParamListModel::kOutOfRange);
+
+    // OK asks; No keeps the dialog open, Yes takes the data.
+    dialogs.answers = {Answer::No};
+    ok->click();
+    EXPECT_EQ(dialogs.messages.back().buttons, Buttons::YesNo);
+    EXPECT_EQ(dialogs.messages.back().caption, "範囲外の値");
+    EXPECT_TRUE(dlg.isVisible());
+    dialogs.answers = {Answer::Yes};
+    ok->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.State().Bytes(), (std::vector<std::uint8_t>{0x01, 0x2C}));
+
+    // In range again: no colour, no question.
+    TEditRecordDlg again(request, dialogs);
+    again.show();
+    const std::size_t asked = dialogs.messages.size();
+    again.findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"))
+        ->button(QDialogButtonBox::Ok)
+        ->click();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.messages.size(), asked);
+    EXPECT_NE(again.findChild<QLineEdit*>(QStringLiteral("HexEdit"))->palette().color(QPalette::Base),
+              ParamListModel::kOutOfRange);
+}
+
+// Answers the edit dialog with a value (or cancels it when empty).
+std::function<bool(QWidget*)> answerEdit(const QString& typed) {
+    return [typed](QWidget* modal) {
+        auto* dlg = qobject_cast<TEditRecordDlg*>(modal);
+        if (dlg == nullptr) {
+            return false;
+        }
+        auto* box = dlg->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"));
+        if (typed.isEmpty()) {
+            box->button(QDialogButtonBox::Cancel)->click();
+            return true;
+        }
+        auto* value = dlg->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
+        value->selectAll();
+        QTest::keyClicks(value, typed);
+        box->button(QDialogButtonBox::Ok)->click();
+        return true;
+    };
+}
+
+TEST_F(EditorWindow, DoubleClickEnterAndEditEntryOpenTheDialogAndUndoRedo) {
+    openImage("T1_d.bin", {{0x20, {1}}, {0x10, {0, 1}}});
+    const QString title = form->windowTitle();
+    {
+        ModalAnswerer answerer(answerEdit(QStringLiteral("50")));
+        const QRect cellRect = list->visualRect(list->model()->index(1, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellRect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cellRect.center());
+        EXPECT_EQ(answerer.handled(), 1);
+    }
+    EXPECT_EQ(cell(1, 3), QStringLiteral("0032"));
+    EXPECT_EQ(list->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(),
+              ParamListModel::kInRange);
+    EXPECT_EQ(list->selectionModel()->currentIndex().row(), 1);
+    EXPECT_EQ(form->windowTitle(), title + QStringLiteral(" *"));
+
+    {
+        ModalAnswerer answerer(answerEdit(QStringLiteral("9")));
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(answerer.handled(), 1);
+    }
+    EXPECT_EQ(cell(0, 3), QStringLiteral("09"));
+    {
+        ModalAnswerer answerer(answerEdit(QString()));
+        action("RecordEdit1")->trigger(); // cancelled: nothing changes
+        EXPECT_EQ(answerer.handled(), 1);
+    }
+
+    // Ctrl+Z, Ctrl+Y.
+    EXPECT_EQ(action("Undo1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(action("Redo1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    action("Undo1")->trigger();
+    EXPECT_EQ(cell(0, 3), QStringLiteral("01"));
+    action("Undo1")->trigger();
+    EXPECT_EQ(cell(1, 3), QStringLiteral("0001"));
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_FALSE(action("Undo1")->isEnabled());
+    action("Redo1")->trigger();
+    EXPECT_EQ(cell(1, 3), QStringLiteral("0032"));
+    EXPECT_EQ(list->selectionModel()->currentIndex().row(), 1);
+    EXPECT_TRUE(action("Redo1")->isEnabled());
+    EXPECT_EQ(form->windowTitle(), title + QStringLiteral(" *"));
+}
+
+TEST_F(EditorWindow, AddPicksADefinitionAndAppendsTheRecord) {
+    openImage("T1_a.bin", {{0x10, {0, 1}}});
+    ModalAnswerer answerer([](QWidget* modal) {
+        if (modal->objectName() == QStringLiteral("PickDefinitionDlg")) {
+            auto* table = modal->findChild<QTableWidget*>(QStringLiteral("DefinitionList"));
+            EXPECT_EQ(table->rowCount(), 2); // 0020 and 0021; 0010 is in the image
+            EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("0021"));
+            EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("ABD"));
+            EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("1"));
+            table->selectRow(1);
+            return clickButton(modal, QStringLiteral("OK"));
+        }
+        return answerEdit(QStringLiteral("7"))(modal);
+    });
+    action("RecordAdd1")->trigger();
+    EXPECT_EQ(answerer.handled(), 2);
+    EXPECT_EQ(column0(), (QStringList{"0010", "0021"}));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("07"));
+    EXPECT_EQ(list->selectionModel()->currentIndex().row(), 1);
+    action("Undo1")->trigger();
+    EXPECT_EQ(column0(), (QStringList{"0010"}));
+}
+
+TEST_F(EditorWindow, ClosingWithChangesAsksAndCancelKeepsTheWindowOpen) {
+    openImage("T1_x.bin", {{0x10, {0, 1}}});
+    {
+        ModalAnswerer answerer(answerEdit(QStringLiteral("2")));
+        action("RecordEdit1")->trigger(); // no current row: a message instead
+        EXPECT_EQ(answerer.handled(), 0);
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+        action("RecordEdit1")->trigger();
+        EXPECT_EQ(answerer.handled(), 1);
+    }
+    dialogs.answers = {Answer::Cancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(dialogs.messages.back().buttons, Buttons::SaveDiscardCancel);
+    dialogs.answers = {Answer::Discard};
+    EXPECT_TRUE(form->close());
 }
 
 } // namespace

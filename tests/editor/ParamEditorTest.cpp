@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <map>
 
@@ -31,6 +32,37 @@ public:
     void FocusList() override { ++focused; }
     void ShowRow(std::size_t row) override { shown = row; }
     void ShowCommType(std::int32_t type) override { commType = type; }
+    std::optional<std::vector<std::uint8_t>> EditRecord(const RecordEditRequest& r) override {
+        requests.push_back(r);
+        if (edits.empty()) {
+            return std::nullopt;
+        }
+        auto answer = edits.front();
+        edits.pop_front();
+        return answer;
+    }
+    std::optional<std::size_t> PickDefinition(const std::vector<TFormat>& choices) override {
+        pickLists.push_back(choices);
+        return pick;
+    }
+    // A minimal undo stack over the editor's changes.
+    void ChangeMade(std::shared_ptr<const RecordsChange> change) override {
+        history.resize(done);
+        history.push_back(std::move(change));
+        ++done;
+    }
+    void ChangesCleared() override {
+        history.clear();
+        done = 0;
+    }
+    void undo(TParamEditor& editor) {
+        ASSERT_GT(done, 0u);
+        editor.UndoChange(*history[--done]);
+    }
+    void redo(TParamEditor& editor) {
+        ASSERT_LT(done, history.size());
+        editor.RedoChange(*history[done++]);
+    }
 
     int resets = 0;
     std::map<int, std::string> status;
@@ -41,6 +73,12 @@ public:
     int focused = 0;
     std::optional<std::size_t> shown;
     std::int32_t commType = -1;
+    std::vector<RecordEditRequest> requests;
+    std::deque<std::optional<std::vector<std::uint8_t>>> edits;
+    std::vector<std::vector<TFormat>> pickLists;
+    std::optional<std::size_t> pick;
+    std::vector<std::shared_ptr<const RecordsChange>> history;
+    std::size_t done = 0;
 };
 
 class FakeHost : public LanHost {
@@ -320,6 +358,214 @@ TEST(ParamEditor, EraseRemovesTheFirstRecordWithTheTickedId) {
     rig.dialogs.answers.push_back(Answer::Cancel);
     rig.editor->EraseButtonClick();
     EXPECT_EQ(rig.data->Records.size(), 2u);
+}
+
+TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_e.bin", EditorRig::image({{0x20, {2}}, {0x10, {0, 1}}, {0x30, {}}})));
+    rig.editor->ListView1ColumnClick(kColumnDataId); // 0010, 0020, 0030
+    rig.view.shown.reset();
+    const std::string title = rig.view.title;
+    ASSERT_EQ(title.back(), 'n'); // "...TYPEA_e.bin": no mark after Open
+
+    rig.view.edits.push_back(Bytes{0, 50});
+    rig.editor->EditRecord(0);
+    ASSERT_EQ(rig.view.requests.size(), 1u);
+    const RecordEditRequest& r = rig.view.requests[0];
+    EXPECT_EQ(r.DataId, 0x10);
+    EXPECT_EQ(r.Data, (Bytes{0, 1}));
+    ASSERT_TRUE(r.Definition.has_value());
+    EXPECT_EQ(r.Definition->Maximum, 100);
+    EXPECT_FALSE(r.Added);
+    EXPECT_EQ(rig.data->Records[1].Data, (Bytes{0, 50}));
+    EXPECT_EQ(rig.editor->Rows[0].Texts.Data, "0032");
+    EXPECT_EQ(rig.editor->Rows[0].Colour, RowColour::InRange);
+    EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(0));
+    EXPECT_TRUE(rig.editor->Modified());
+    EXPECT_EQ(rig.view.title, title + " *");
+
+    // Cancelled, unchanged or of another size: nothing happens.
+    const std::size_t changes = rig.view.history.size();
+    for (const auto& answer : {std::optional<Bytes>(), std::optional<Bytes>(Bytes{0, 50}),
+                               std::optional<Bytes>(Bytes{1})}) {
+        rig.view.edits.push_back(answer);
+        rig.editor->EditRecord(0);
+    }
+    EXPECT_EQ(rig.view.history.size(), changes);
+    EXPECT_EQ(rig.data->Records[1].Data, (Bytes{0, 50}));
+
+    // No row: a message, no dialog.
+    rig.editor->EditRecord(std::nullopt);
+    EXPECT_EQ(rig.dialogs.messages.back().text, "編集するデータレコードを選択して下さい。");
+    EXPECT_EQ(rig.view.requests.size(), 4u);
+}
+
+TEST(ParamEditor, AddOffersTheDefinitionsTheImageLacksAndAppendsTheRecord) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_a.bin", EditorRig::image({{0x10, {0, 1}}, {0x30, {4}}})));
+    rig.view.pick = 0;
+    rig.view.edits.push_back(Bytes{7});
+    rig.editor->AddRecord();
+    ASSERT_EQ(rig.view.pickLists.size(), 1u);
+    ASSERT_EQ(rig.view.pickLists[0].size(), 1u); // 0010 is in the image already
+    EXPECT_EQ(rig.view.pickLists[0][0].DataId, 0x20);
+    ASSERT_EQ(rig.view.requests.size(), 1u);
+    EXPECT_TRUE(rig.view.requests[0].Added);
+    EXPECT_EQ(rig.view.requests[0].Data, (Bytes{0})); // zero-filled at the defined size
+    EXPECT_EQ(rig.data->Records, (TParams{{0x10, {0, 1}}, {0x30, {4}}, {0x20, {7}}}));
+    EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(2));
+    EXPECT_EQ(rig.view.history.back()->Text, "追加 0020");
+
+    // Nothing left to add: told so.
+    rig.editor->AddRecord();
+    EXPECT_EQ(rig.view.pickLists.size(), 1u);
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "データレコード追加");
+
+    // Cancelling the pick list or the edit adds nothing.
+    rig.view.undo(*rig.editor);
+    rig.view.pick.reset();
+    rig.editor->AddRecord();
+    rig.view.pick = 0;
+    rig.editor->AddRecord(); // no scripted edit: cancelled
+    EXPECT_EQ(rig.data->Records.size(), 2u);
+}
+
+TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
+    EditorRig rig;
+    const TParams original{{0x10, {0, 1}}, {0x20, {2}}};
+    rig.open(rig.put("TYPEA_u.bin", EditorRig::image(original)));
+    rig.view.edits.push_back(Bytes{0, 9});
+    rig.editor->EditRecord(0);
+    const TParams edited{{0x10, {0, 9}}, {0x20, {2}}};
+    rig.editor->Rows[1].Checked = true;
+    rig.editor->EraseButtonClick();
+    const TParams erased{{0x10, {0, 9}}};
+    rig.view.pick = 0;
+    rig.view.edits.push_back(Bytes{5});
+    rig.editor->AddRecord();
+    const TParams added{{0x10, {0, 9}}, {0x20, {5}}};
+    ASSERT_EQ(rig.data->Records, added);
+    ASSERT_EQ(rig.view.history.size(), 3u);
+
+    rig.view.undo(*rig.editor);
+    EXPECT_EQ(rig.data->Records, erased);
+    rig.view.undo(*rig.editor);
+    EXPECT_EQ(rig.data->Records, edited);
+    EXPECT_EQ(rig.editor->Rows.size(), 2u);
+    rig.view.undo(*rig.editor);
+    EXPECT_EQ(rig.data->Records, original);
+    // Back where the file was opened: no changes, no mark.
+    EXPECT_FALSE(rig.editor->Modified());
+    EXPECT_NE(rig.view.title.back(), '*');
+    EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(0)); // the edited row again
+
+    rig.view.redo(*rig.editor);
+    rig.view.redo(*rig.editor);
+    EXPECT_EQ(rig.data->Records, erased);
+    EXPECT_TRUE(rig.editor->Modified());
+
+    // Saved here, then undone: changed again; redone: saved state.
+    rig.editor->FileSave1Execute();
+    EXPECT_FALSE(rig.editor->Modified());
+    rig.view.undo(*rig.editor);
+    EXPECT_TRUE(rig.editor->Modified());
+    // A new change after the undo: the saved state cannot come back.
+    rig.view.edits.push_back(Bytes{0, 8});
+    rig.editor->EditRecord(0);
+    EXPECT_EQ(rig.view.history.size(), 2u);
+    rig.view.undo(*rig.editor);
+    rig.view.undo(*rig.editor);
+    rig.view.redo(*rig.editor);
+    rig.view.redo(*rig.editor);
+    EXPECT_TRUE(rig.editor->Modified());
+
+    // New starts an empty history.
+    rig.dialogs.answers = {Answer::Discard, Answer::Ok};
+    rig.editor->FileNew1Execute();
+    EXPECT_TRUE(rig.view.history.empty());
+    EXPECT_FALSE(rig.editor->Modified());
+}
+
+TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
+    EditorRig rig;
+    const std::string path = rig.put("TYPEA_q.bin", EditorRig::image({{0x10, {0, 1}}}));
+    const auto change = [&rig] {
+        rig.view.edits.push_back(Bytes{0, static_cast<std::uint8_t>(rig.data->Records[0].Data[1] + 1)});
+        rig.editor->EditRecord(0);
+        ASSERT_TRUE(rig.editor->Modified());
+    };
+    const auto asked = [&rig](std::size_t from) {
+        for (std::size_t i = from; i < rig.dialogs.messages.size(); ++i) {
+            if (rig.dialogs.messages[i].buttons == Buttons::SaveDiscardCancel) {
+                EXPECT_EQ(rig.dialogs.messages[i].caption, "変更の確認");
+                return true;
+            }
+        }
+        return false;
+    };
+    rig.open(path);
+
+    // Cancel on each path keeps the image and its changes.
+    const std::vector<std::pair<const char*, std::function<void()>>> paths = {
+        {"new", [&rig] { rig.editor->FileNew1Execute(); }},
+        {"open", [&rig] { rig.editor->FileOpenClick(); }},
+        {"receive", [&rig] { rig.editor->ParamUpLoad1Execute(); }},
+        {"type", [&rig] { rig.editor->ComboBox1Change(1); }},
+        {"close", [&rig] { EXPECT_FALSE(rig.editor->ConfirmDiscardChanges()); }},
+    };
+    change();
+    for (const auto& [name, run] : paths) {
+        SCOPED_TRACE(name);
+        const std::size_t from = rig.dialogs.messages.size();
+        rig.dialogs.answers = {Answer::Cancel};
+        run();
+        EXPECT_TRUE(asked(from));
+        EXPECT_EQ(rig.dialogs.messages.size(), from + 1); // nothing asked after it
+        EXPECT_TRUE(rig.editor->Modified());
+        EXPECT_EQ(rig.data->Records.size(), 1u);
+        EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
+        EXPECT_TRUE(rig.host.modes.empty());
+    }
+
+    // Save writes the file under its name, then the command goes on.
+    rig.dialogs.answers = {Answer::Save, Answer::Ok};
+    rig.editor->FileNew1Execute();
+    EXPECT_TRUE(rig.data->Records.empty());
+    TQELParamData saved(*rig.settings, rig.dialogs);
+    ASSERT_TRUE(saved.ParseImage(asBytes(readFile(path))));
+    EXPECT_EQ(saved.Records, (TParams{{0x10, {0, 2}}}));
+
+    // Discard goes on without saving.
+    rig.open(path);
+    change();
+    rig.dialogs.answers = {Answer::Discard};
+    EXPECT_TRUE(rig.editor->ConfirmDiscardChanges());
+    EXPECT_EQ(asBytes(readFile(path)).size(), 1024u);
+    ASSERT_TRUE(saved.ParseImage(asBytes(readFile(path))));
+    EXPECT_EQ(saved.Records, (TParams{{0x10, {0, 2}}}));
+
+    // A new image has no name: Save asks for one, and a cancelled Save As
+    // stops the command.
+    rig.dialogs.answers = {Answer::Discard, Answer::Ok};
+    rig.editor->FileNew1Execute();
+    rig.view.pick = 0;
+    rig.view.edits.push_back(Bytes{0, 5});
+    rig.editor->AddRecord();
+    ASSERT_EQ(rig.data->Records, (TParams{{0x10, {0, 5}}}));
+    const std::size_t requests = rig.dialogs.fileRequests.size();
+    rig.dialogs.answers = {Answer::Save};
+    rig.editor->FileNew1Execute();
+    EXPECT_EQ(rig.dialogs.fileRequests.size(), requests + 1);
+    EXPECT_TRUE(rig.dialogs.fileRequests.back().save);
+    EXPECT_EQ(rig.data->Records.size(), 1u);
+    EXPECT_TRUE(rig.editor->Modified());
+
+    // Sent: no changes left.
+    rig.host.transfer = [](std::int32_t) { return kStateCompleted; };
+    rig.dialogs.answers = {Answer::Ok};
+    rig.editor->ParamDownLoad1Execute();
+    EXPECT_FALSE(rig.editor->Modified());
+    EXPECT_NE(rig.view.title.back(), '*');
 }
 
 TEST(ParamEditor, SearchSelectsOrReports) {

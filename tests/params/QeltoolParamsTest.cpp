@@ -237,6 +237,146 @@ TEST_F(QeltoolParamsTest, DiffListsAddedRemovedAndChanged) {
         {"change":"added","id":48,"description":"","old":null,"new":"07"}])"));
 }
 
+// `set`: the records of the decoded output image.
+Json recordsOf(const Json& decoded) { return decoded["records"]; }
+
+TEST_F(QeltoolParamsTest, SetChangesAndAddsRecords) {
+    const std::string image = writeImage("a.prm", {{0x0010, {0x01, 0x2C}}, {0x0005, {0x41, 0x42, 0x00, 0x43}}});
+    const std::string out = file("out.bin");
+    // A value in its class, a text, and an absent record added at the size
+    // its definition gives, by hex.
+    Result r = run("set " + typeArgs() + quoted(image) + " 10=50 0x5=XY 0021=0x07 -o " +
+                   quoted(out));
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = run("decode " + typeArgs() + quoted(out));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(recordsOf(Json::parse(r.out)),
+              Json::parse(R"([{"id":16,"data":"0032"},{"id":5,"data":"58590000"},
+                              {"id":33,"data":"07"}])"));
+    EXPECT_EQ(Json::parse(r.out)["ImageSize"], 700);
+    EXPECT_EQ(Json::parse(r.out)["counters"].size(), 3u);
+
+    // Later edits of the same ID win; hex and value both reach the same bytes.
+    r = run("set " + typeArgs() + quoted(image) + " 10=0x0063 10=98 -o " + quoted(out));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(recordsOf(Json::parse(run("decode " + typeArgs() + quoted(out)).out))[0]["data"],
+              "0062");
+}
+
+TEST_F(QeltoolParamsTest, SetRefusesAndWritesNothingUnlessEveryEditSucceeds) {
+    const std::string image = writeImage("a.prm", records);
+    writeFile(file("keep.bin"), "old");
+    const struct {
+        std::string edits;
+        std::string message;
+    } cases[] = {
+        // Outside the range: ID, value and range named.
+        {"10=50 10=200", "ID 0010: 値 200（00C8）は範囲 0 ～ 100 (0000 ～ 0064) の外です"},
+        {"21=0x09", "ID 0021: 値 0x09（09）は範囲 0 ～ 9 (00 ～ 09) の外です"},
+        {"10=50 21=256", "ID 0021: 値 256 は 1 バイトの符号なし整数に収まりません（0 ～ 255）。"},
+        {"10=0x123", "ID 0010: データは 2 バイト（16進数 4 桁）です。入力は 3 桁です。"},
+        {"5=ABCDE", "ID 0005: 文字列が長すぎます"},
+        {"30=1", "ID 0030: no such record in the image, and no definition gives its size"},
+        {"G1=1", "\"G1\": not a data ID"},
+        {"10", "\"10\": expected ID=VALUE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edits);
+        const Result r =
+            run("set " + typeArgs() + quoted(image) + " " + c.edits + " -o " + quoted(file("keep.bin")));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(file("keep.bin")), "old");
+    }
+    // --force writes a value outside the range.
+    const Result forced = run("set " + typeArgs() + quoted(image) + " 10=200 --force -o " +
+                              quoted(file("keep.bin")));
+    ASSERT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(recordsOf(Json::parse(run("decode " + typeArgs() + quoted(file("keep.bin"))).out))[0]
+                  ["data"],
+              "00C8");
+    EXPECT_EQ(run("set " + typeArgs() + quoted(image) + " -o x").code, 2); // no edit given
+}
+
+// Images of every kind the other tests use: in-range and out-of-range rows,
+// a text with a zero byte, records without definition, an empty record,
+// records of two size bytes and repeated IDs.
+const std::vector<std::vector<TParamRecord>> kRoundTripImages{
+    {{0x0010, {0x01, 0x2C}}, {0x0005, {0x41, 0x42, 0x00, 0x43}}, {0x0021, {0x05}}},
+    {{0x0010, {0x01, 0x2C}},
+     {0x0005, {0x41, 0x42, 0x00, 0x43}},
+     {0x0021, {0x05}},
+     {0x0030, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+    {},
+    {{0x0034, {0x3F, 0xC0, 0x00, 0x00}},
+     {0x0061, {0xFF, 0xFE}},
+     {0x0040, {}},
+     {0x7FFF, std::vector<std::uint8_t>(300, 0xA5)},
+     {0x0010, {0x00, 0x01}},
+     {0x0010, {0x00, 0x02}}},
+};
+
+TEST_F(QeltoolParamsTest, CsvThenImportCsvGivesTheSameRecords) {
+    int n = 0;
+    for (const auto& list : kRoundTripImages) {
+        SCOPED_TRACE(n);
+        const std::string image = writeImage("img" + std::to_string(n++) + ".prm", list);
+        Result r = run("csv " + typeArgs() + quoted(image) + " -o " + quoted(file("a.csv")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = run("import-csv " + typeArgs() + quoted(file("a.csv")) + " -o " + quoted(file("b.bin")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Json before = Json::parse(run("decode " + typeArgs() + quoted(image)).out);
+        const Json after = Json::parse(run("decode " + typeArgs() + quoted(file("b.bin"))).out);
+        EXPECT_EQ(after["records"], before["records"]);
+        // A new image of the type, as New makes it.
+        EXPECT_EQ(after["ImageSize"], TQELParamData::kNewImageSize);
+        EXPECT_EQ(after["OptionCounterCount"], 5);
+        EXPECT_EQ(after["OSLanguageMagic"], "QEL1");
+        // And its listing is the same listing.
+        r = run("csv " + typeArgs() + quoted(file("b.bin")) + " -o " + quoted(file("b.csv")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(readFile(file("b.csv")), readFile(file("a.csv")));
+    }
+}
+
+TEST_F(QeltoolParamsTest, ImportCsvReadsThreeFieldsAndRefusesBadRows) {
+    const std::string head = cp932("バージョン,V1\r\n機種名,TYPEA\r\n"
+                                   "データID,データサイズ,データ内容,データ値,コメント\r\n");
+    // An explanation with commas makes extra fields; the value is not read.
+    writeFile(file("ok.csv"), head + cp932("16,2,0x0032,999,温度、上限,下限,x\r\n") +
+                                  "33,1,0x07\n\r\n5,4,0x41420043,,\r\n");
+    Result r = run("import-csv " + typeArgs() + quoted(file("ok.csv")) + " -o " + quoted(file("ok.bin")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(recordsOf(Json::parse(run("decode " + typeArgs() + quoted(file("ok.bin"))).out)),
+              Json::parse(R"([{"id":16,"data":"0032"},{"id":33,"data":"07"},
+                              {"id":5,"data":"41420043"}])"));
+
+    writeFile(file("keep.bin"), "old");
+    const struct {
+        std::string rows;
+        std::string message;
+    } cases[] = {
+        {"16,2,0x0032,50,a\r\n33,1,0x0007,7,b\r\n",
+         ":5: ID 33: データは 1 バイト（16進数 2 桁）です。入力は 4 桁です。"},
+        {"16,2,0x003,3,a\r\n", ":4: ID 16: データは 2 バイト"},
+        {"16,2,0x00G2,,\r\n", ":4: ID 16: 16進数でない文字があります。"},
+        {"16,2,0032,50,a\r\n", ":4: the data \"0032\" does not start with 0x"},
+        {"0x10,2,0x0032\r\n", ":4: \"0x10\" is not a data ID"},
+        {"65536,1,0x00\r\n", ":4: \"65536\" is not a data ID"},
+        {"16,-2,0x\r\n", ":4: \"-2\" is not a record size"},
+        {"16,2\r\n", ":4: expected ID,size,0xDATA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        writeFile(file("bad.csv"), head + c.rows);
+        r = run("import-csv " + typeArgs() + quoted(file("bad.csv")) + " -o " +
+                quoted(file("keep.bin")));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(file("bad.csv") + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(file("keep.bin")), "old");
+    }
+}
+
 // Four rows: out of range, no range, in range, no definition (10 bytes).
 const std::vector<TParamRecord> kListRecords{{0x0010, {0x01, 0x2C}},
                                              {0x0005, {0x41, 0x42, 0x00, 0x43}},
@@ -408,6 +548,13 @@ TEST_F(QeltoolAutoTypeTest, DecodeCsvAndRebuildUseTheRecognisedType) {
     r = run("rebuild " + autoArgs() + quoted(image) + " -o " + quoted(file("b.bin")));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(readFile(file("b.bin")).substr(0, 4), "QEL2");
+
+    r = run("set " + autoArgs() + quoted(image) + " 10=7 -o " + quoted(file("TYPEB_c.bin")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile(file("TYPEB_c.bin")).substr(0, 4), "QEL2");
+    EXPECT_EQ(Json::parse(run("decode " + autoArgs() + quoted(file("TYPEB_c.bin"))).out)["records"][0]
+                  ["data"],
+              "0007");
 
     // The explicit type still reads only its own images.
     r = run("decode --ini " + quoted(ini()) + " --type TYPEA " + quoted(image));

@@ -10,7 +10,16 @@ Answer ScriptedDialogs::message(const std::string& text, const std::string& capt
         answers.pop_front();
         return a;
     }
-    return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    switch (buttons) {
+    case Buttons::YesNo:
+        return Answer::Yes;
+    case Buttons::SaveDiscardCancel:
+        return Answer::Save;
+    case Buttons::Ok:
+    case Buttons::OkCancel:
+        break;
+    }
+    return Answer::Ok;
 }
 
 std::optional<std::string> ScriptedDialogs::openFile(const FileDialogRequest& request) {

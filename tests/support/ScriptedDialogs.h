@@ -1,7 +1,7 @@
 #pragma once
 // A Dialogs double: records every request and answers from a script.
-// Without a scripted answer a message box answers its first button (OK or
-// Yes) and a file dialog is cancelled.
+// Without a scripted answer a message box answers its first button (OK, Yes
+// or Save) and a file dialog is cancelled.
 
 #include "common/Dialogs.h"
 

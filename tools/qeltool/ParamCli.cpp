@@ -14,6 +14,8 @@ qel::Answer CliDialogs::message(const std::string& text, const std::string& capt
         return qel::Answer::Cancel;
     case qel::Buttons::YesNo:
         return qel::Answer::No;
+    case qel::Buttons::SaveDiscardCancel:
+        return qel::Answer::Cancel;
     }
     return qel::Answer::Cancel;
 }

@@ -1,4 +1,5 @@
-// qeltool's parameter-file commands: defs, decode, list, rebuild, csv and diff.
+// qeltool's parameter-file commands: defs, decode, list, rebuild, csv, diff,
+// set and import-csv.
 // Every failure prints its message on stderr and exits with 1; output files
 // are replaced whole or not at all.
 
@@ -6,17 +7,21 @@
 #include "ParamCli.h"
 
 #include "common/FileIo.h"
+#include "common/Language.h"
 #include "editor/EditorRows.h"
 #include "editor/FileNaming.h"
 #include "params/CsvListing.h"
 #include "params/ParamRows.h"
 #include "params/QelFormatData.h"
 #include "params/QelParamData.h"
+#include "params/RecordValue.h"
 #include "settings/QelIniFile.h"
 #include "text/Cp932.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -454,6 +459,182 @@ int runDiff(const std::string& config, const std::string& name, const std::strin
     return equal ? 0 : 1;
 }
 
+// The image with records changed (or added) as the list shows them, ready to
+// be built: one failed edit ends the command before anything is written.
+void applyEdit(qel::TQELParamData& data, const qel::TQELFormatData& formats,
+               const std::string& edit, bool force, std::string_view language) {
+    const std::size_t eq = edit.find('=');
+    if (eq == std::string::npos) {
+        fail("\"" + edit + "\": expected ID=VALUE");
+    }
+    const std::string idText = edit.substr(0, eq);
+    const std::string value = edit.substr(eq + 1);
+    std::uint16_t id = 0;
+    if (!qel::ParseDataId(idText, id)) {
+        fail("\"" + idText + "\": not a data ID (hexadecimal, as 001A, 1A or 0x1A)");
+    }
+    const std::string shownId = qel::BytesToHex(std::vector<std::uint8_t>{
+        static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)});
+    const auto defIt = formats.FindDefinition(id);
+    const qel::TFormat* def = defIt == formats.Definitions.end() ? nullptr : &*defIt;
+    auto record = std::find_if(data.Records.begin(), data.Records.end(),
+                               [id](const qel::TParamRecord& r) { return r.DataId == id; });
+    std::size_t size = 0;
+    if (record != data.Records.end()) {
+        size = record->Size();
+    } else if (def != nullptr && def->Size >= 0 &&
+               static_cast<std::size_t>(def->Size) <= qel::TQELParamData::kMaxRecordSize) {
+        size = static_cast<std::size_t>(def->Size);
+    } else {
+        fail("ID " + shownId + ": no such record in the image, and no definition gives its size");
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    const bool isHex = value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+    bool ok = false;
+    if (isHex) {
+        ok = qel::ParseHexBytes(value, size, bytes, error, language);
+    } else {
+        // Text values are data texts (cp932); the command line is UTF-8.
+        std::string cp932;
+        if (!qel::text::utf8ToCp932(value, cp932)) {
+            fail("ID " + shownId + ": \"" + value + "\" cannot be written in cp932");
+        }
+        ok = qel::ParseValueText(id, cp932, size, bytes, error, language);
+    }
+    if (!ok) {
+        fail("ID " + shownId + ": " + error);
+    }
+    const qel::TParamRecord changed{id, bytes};
+    if (!force && qel::IsOutOfRange(changed, def)) {
+        fail(qel::pickText(language,
+                           "ID " + shownId + ": 値 " + value + "（" + qel::BytesToHex(bytes) +
+                               "）は範囲 " + qel::RangeText(*def, size) +
+                               " の外です（--force で書き込めます）。",
+                           "ID " + shownId + ": the value " + value + " (" +
+                               qel::BytesToHex(bytes) + ") is outside the range " +
+                               qel::RangeText(*def, size) + " (--force writes it anyway)."));
+    }
+    if (record != data.Records.end()) {
+        record->Data = std::move(bytes);
+    } else {
+        data.Records.push_back(changed);
+    }
+}
+
+// IMAGE with the edits made, written to OUT only when every edit succeeds.
+int runSet(const std::string& config, const std::string& name, const std::string& cfg,
+           const std::string& image, const std::vector<std::string>& edits, const std::string& out,
+           bool force) {
+    CliDialogs dialogs;
+    TypeChoice type = chooseType(config, name, image, dialogs);
+    auto data = loadImage(*type.settings, dialogs, image);
+    const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
+    for (const std::string& edit : edits) {
+        applyEdit(*data, formats, edit, force, type.settings->Language);
+    }
+    if (!data->BuildImage()) {
+        return 1;
+    }
+    writeOutput(out, std::string_view(reinterpret_cast<const char*>(data->Image.data()),
+                                      data->Image.size()));
+    return 0;
+}
+
+// The fields of one listing line, split at every comma.
+std::vector<std::string_view> csvFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+bool decimalField(std::string_view text, std::uint32_t max, std::uint32_t& value) {
+    if (text.empty() || text.size() > 10) {
+        return false;
+    }
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && ptr == text.data() + text.size() && value <= max;
+}
+
+// A new image of the type, as New makes it, holding the records of the
+// listing's rows in their order: ID from field 1, data from field 3, checked
+// against the size in field 2. The fields after the third (the value and an
+// explanation, which may hold commas) are not read.
+int runImportCsv(const std::string& config, const std::string& name, const std::string& csv,
+                 const std::string& out) {
+    CliDialogs dialogs;
+    auto settings = loadSettings(config, name, dialogs);
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!qel::readWholeFile(csv, bytes, &reason)) {
+        fail(reason);
+    }
+    const std::string_view listing(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    static const std::string heads[] = {qel::text::cp932FromUtf8Lossy("バージョン"),
+                                        qel::text::cp932FromUtf8Lossy("機種名"),
+                                        qel::text::cp932FromUtf8Lossy("データID")};
+    qel::TQELParamData data(*settings, dialogs);
+    data.NewImage();
+    std::size_t lineNo = 0;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = listing.size();
+        }
+        std::string_view line = listing.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty()) {
+            continue;
+        }
+        const std::vector<std::string_view> fields = csvFields(line);
+        if (lineNo <= 3 && fields[0] == heads[lineNo - 1]) {
+            continue; // the header lines
+        }
+        const std::string where = csv + ":" + std::to_string(lineNo) + ": ";
+        std::uint32_t id = 0;
+        std::uint32_t size = 0;
+        if (fields.size() < 3) {
+            fail(where + "expected ID,size,0xDATA");
+        }
+        if (!decimalField(fields[0], 0xFFFF, id)) {
+            fail(where + "\"" + utf8(fields[0]) + "\" is not a data ID (decimal 0 to 65535)");
+        }
+        if (!decimalField(fields[1], qel::TQELParamData::kMaxRecordSize, size)) {
+            fail(where + "\"" + utf8(fields[1]) + "\" is not a record size (0 to " +
+                 std::to_string(qel::TQELParamData::kMaxRecordSize) + ")");
+        }
+        std::string_view hex = fields[2];
+        if (hex.size() < 2 || hex[0] != '0' || (hex[1] != 'x' && hex[1] != 'X')) {
+            fail(where + "the data \"" + utf8(hex) + "\" does not start with 0x");
+        }
+        std::vector<std::uint8_t> recordData;
+        std::string error;
+        if (!qel::ParseHexBytes(hex, size, recordData, error, settings->Language)) {
+            fail(where + "ID " + std::to_string(id) + ": " + error);
+        }
+        data.Records.push_back({static_cast<std::uint16_t>(id), std::move(recordData)});
+    }
+    if (!data.BuildImage()) {
+        return 1;
+    }
+    writeOutput(out, std::string_view(reinterpret_cast<const char*>(data.Image.data()),
+                                      data.Image.size()));
+    return 0;
+}
+
 struct ImageOptions {
     std::string config;
     std::string type;
@@ -489,6 +670,8 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
         std::string output;
         std::string sort = "image";
         bool descending = false;
+        std::vector<std::string> edits;
+        bool force = false;
     };
     static Options o;
 
@@ -551,6 +734,36 @@ void registerParamCommands(CLI::App& app, int& exitCode) {
     diff->callback([&exitCode] {
         exitCode =
             guarded([] { return runDiff(o.image.config, o.image.type, o.cfg, o.input, o.inputB); });
+    });
+
+    CLI::App* set = app.add_subcommand(
+        "set", "Change (or add) data records of a parameter image and write it to OUT");
+    addImageOptions(set, o.image);
+    allowAutoType(set);
+    set->add_option("--cfg", o.cfg, "definition file (default: TYPE.cfg beside the ini)");
+    set->add_option("IMAGE", o.input, "parameter image")->required();
+    set->add_option("EDITS", o.edits,
+                    "ID=VALUE: ID hexadecimal (001A, 1A, 0x1A); VALUE 0x and the record's bytes "
+                    "in hexadecimal, or a value as the CSV listing reads it")
+        ->required();
+    set->add_option("-o,--output", o.output, "image to write (- for standard output)")->required();
+    set->add_flag("--force", o.force, "write values outside the definition's range");
+    set->callback([&exitCode] {
+        exitCode = guarded([] {
+            return runSet(o.image.config, o.image.type, o.cfg, o.input, o.edits, o.output,
+                          o.force);
+        });
+    });
+
+    CLI::App* importCsv = app.add_subcommand(
+        "import-csv", "Make a new parameter image from a CSV listing (fields 1 to 3 of each row)");
+    addImageOptions(importCsv, o.image);
+    importCsv->add_option("CSV", o.input, "CSV listing, as csv writes it")->required();
+    importCsv->add_option("-o,--output", o.output, "image to write (- for standard output)")
+        ->required();
+    importCsv->callback([&exitCode] {
+        exitCode =
+            guarded([] { return runImportCsv(o.image.config, o.image.type, o.input, o.output); });
     });
 }
 

@@ -1,0 +1,73 @@
+// The edit dialog's state: its two linked fields, refusals and the range.
+
+#include "editor/RecordEdit.h"
+
+#include <gtest/gtest.h>
+
+namespace qel::test {
+namespace {
+
+RecordEditRequest request(std::uint16_t id, std::vector<std::uint8_t> data,
+                          std::optional<TFormat> def = std::nullopt) {
+    RecordEditRequest r;
+    r.DataId = id;
+    r.Data = std::move(data);
+    r.Definition = std::move(def);
+    r.Language = "English";
+    return r;
+}
+
+TEST(RecordEditState, TheFieldsFollowEachOther) {
+    TRecordEditState s(request(0x10, {0x01, 0x2C}, TFormat{0x10, 2, "Speed", true, 0, 100}));
+    EXPECT_EQ(s.IdText(), "0010");
+    EXPECT_EQ(s.Description(), "Speed");
+    EXPECT_EQ(s.SizeText(), "2");
+    EXPECT_EQ(s.RangeText(), "0 ～ 100 (0000 ～ 0064)");
+    EXPECT_EQ(s.HexText(), "012C");
+    EXPECT_EQ(s.ValueText(), "300");
+    EXPECT_TRUE(s.Valid());
+    EXPECT_TRUE(s.OutOfRange());
+
+    s.ValueEdited("50");
+    EXPECT_EQ(s.HexText(), "0032");
+    EXPECT_FALSE(s.OutOfRange());
+    s.HexEdited("00 63");
+    EXPECT_EQ(s.ValueText(), "99");
+    EXPECT_EQ(s.Bytes(), (std::vector<std::uint8_t>{0x00, 0x63}));
+
+    // A refusal leaves the other field and the bytes as they were.
+    s.HexEdited("006");
+    EXPECT_FALSE(s.Valid());
+    EXPECT_EQ(s.Error(), "The data is 2 bytes (4 hexadecimal digits); 3 digits were given.");
+    EXPECT_EQ(s.ValueText(), "99");
+    EXPECT_EQ(s.Bytes(), (std::vector<std::uint8_t>{0x00, 0x63}));
+    s.ValueEdited("70000");
+    EXPECT_FALSE(s.Valid());
+    EXPECT_EQ(s.HexText(), "006");
+    s.ValueEdited("100"); // valid again; the limit itself shows light red
+    EXPECT_TRUE(s.Valid());
+    EXPECT_EQ(s.HexText(), "0064");
+    EXPECT_TRUE(s.OutOfRange());
+    EXPECT_EQ(s.OutOfRangeQuestion(),
+              "The data 0064 is outside the range 0 ～ 100 (0000 ～ 0064).\nWrite it anyway?");
+}
+
+TEST(RecordEditState, ClassesWithoutAValueReadingEditOnlyHex) {
+    TRecordEditState s(request(97, {0xFF, 0xFF, 0xFE}));
+    EXPECT_FALSE(s.ValueEditable());
+    EXPECT_EQ(s.ValueText(), "");
+    EXPECT_EQ(s.RangeText(), "(no range)");
+    EXPECT_FALSE(s.OutOfRange());
+    s.HexEdited("000001");
+    EXPECT_TRUE(s.Valid());
+    EXPECT_EQ(s.ValueText(), "");
+
+    TRecordEditState text(request(5, {'A', 'B', 0, 'C'}));
+    EXPECT_TRUE(text.ValueEditable());
+    EXPECT_EQ(text.ValueText(), "AB");
+    text.ValueEdited("XY");
+    EXPECT_EQ(text.HexText(), "58590000");
+}
+
+} // namespace
+} // namespace qel::test
