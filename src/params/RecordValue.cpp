@@ -363,7 +363,44 @@ bool IsOutOfRange(const TParamRecord& record, const TFormat* definition) {
     if (definition == nullptr || !definition->HasRange) {
         return false;
     }
-    return RowRangeState(MakeRowTexts(record, definition)) == RangeState::Outside;
+    const std::size_t size = record.Size();
+    if (size == 0 || size > 8) {
+        return false;
+    }
+    std::uint64_t raw = 0;
+    for (const std::uint8_t b : record.Data) {
+        raw = (raw << 8) | b;
+    }
+    const auto lo = static_cast<double>(definition->Minimum);
+    const auto hi = static_cast<double>(definition->Maximum);
+    switch (ValueClassOf(record.DataId)) {
+    case ValueClass::Text:
+        return false;
+    case ValueClass::Single: {
+        if (size > 4) {
+            return false;
+        }
+        const auto bits = static_cast<std::uint32_t>(raw);
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        return !(f >= lo && f <= hi); // NaN is outside every range
+    }
+    case ValueClass::Signed:
+        if (size == 1 || size == 2 || size == 4 || size == 8) {
+            const unsigned shift = static_cast<unsigned>(64 - 8 * size);
+            const auto v = static_cast<std::int64_t>(raw << shift) >> shift;
+            return v < definition->Minimum || v > definition->Maximum;
+        }
+        break;
+    case ValueClass::Unsigned:
+        break;
+    }
+    // Unsigned: a negative limit below zero takes no unsigned value out.
+    const bool belowMin = definition->Minimum > 0 &&
+                          raw < static_cast<std::uint64_t>(definition->Minimum);
+    const bool aboveMax = definition->Maximum < 0 ||
+                          raw > static_cast<std::uint64_t>(definition->Maximum);
+    return belowMin || aboveMax;
 }
 
 } // namespace qel

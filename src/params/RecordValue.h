@@ -61,8 +61,12 @@ bool ParseDataId(std::string_view text, std::uint16_t& dataId);
 // range.
 std::string RangeText(const TFormat& definition, std::size_t size);
 
-// True when the list shows this record in light red: the definition has a
-// range and the data lies outside it by the list's colour rule.
+// True when the definition has a range and the record's value lies outside
+// it: the value read as its class reads it (two's complement for the signed
+// class, single precision for 52-54, unsigned otherwise) against the limits
+// as the definition gives them, both included. Text and records too long for
+// a number have no value to check. This is the check edits are made against;
+// the list keeps its own colour rule (strict, on the unsigned hex texts).
 bool IsOutOfRange(const TParamRecord& record, const TFormat* definition);
 
 } // namespace qel

@@ -44,12 +44,14 @@ TEST(RecordEditState, TheFieldsFollowEachOther) {
     s.ValueEdited("70000");
     EXPECT_FALSE(s.Valid());
     EXPECT_EQ(s.HexText(), "006");
-    s.ValueEdited("100"); // valid again; the limit itself shows light red
+    s.ValueEdited("100"); // valid again; the limits belong to the range
     EXPECT_TRUE(s.Valid());
     EXPECT_EQ(s.HexText(), "0064");
+    EXPECT_FALSE(s.OutOfRange());
+    s.ValueEdited("101");
     EXPECT_TRUE(s.OutOfRange());
     EXPECT_EQ(s.OutOfRangeQuestion(),
-              "The data 0064 is outside the range 0 ～ 100 (0000 ～ 0064).\nWrite it anyway?");
+              "The data 0065 is outside the range 0 ～ 100 (0000 ～ 0064).\nWrite it anyway?");
 }
 
 TEST(RecordEditState, ClassesWithoutAValueReadingEditOnlyHex) {

@@ -272,7 +272,7 @@ TEST_F(QeltoolParamsTest, SetRefusesAndWritesNothingUnlessEveryEditSucceeds) {
     } cases[] = {
         // Outside the range: ID, value and range named.
         {"10=50 10=200", "ID 0010: 値 200（00C8）は範囲 0 ～ 100 (0000 ～ 0064) の外です"},
-        {"21=0x09", "ID 0021: 値 0x09（09）は範囲 0 ～ 9 (00 ～ 09) の外です"},
+        {"21=0x0A", "ID 0021: 値 0x0A（0A）は範囲 0 ～ 9 (00 ～ 09) の外です"},
         {"10=50 21=256", "ID 0021: 値 256 は 1 バイトの符号なし整数に収まりません（0 ～ 255）。"},
         {"10=0x123", "ID 0010: データは 2 バイト（16進数 4 桁）です。入力は 3 桁です。"},
         {"5=ABCDE", "ID 0005: 文字列が長すぎます"},

@@ -186,7 +186,7 @@ TEST(RecordValueTest, HexBytesOfTheRecordSize) {
     EXPECT_EQ(error, "データは 1 バイト（16進数 2 桁）です。入力は 1 桁です。");
 }
 
-TEST(RecordValueTest, DataIdsRangesAndTheListsColour) {
+TEST(RecordValueTest, DataIdsAndRanges) {
     for (const char* text : {"001A", "1A", "0x1A", "0X1a", " 1a "}) {
         std::uint16_t id = 0;
         EXPECT_TRUE(ParseDataId(text, id)) << text;
@@ -201,10 +201,43 @@ TEST(RecordValueTest, DataIdsRangesAndTheListsColour) {
     EXPECT_EQ(RangeText(speed, 2), "0 ～ 100 (0000 ～ 0064)");
     EXPECT_EQ(RangeText(TFormat{0x61, 1, "Offset", true, -1, 10}, 1), "-1 ～ 10 (FF ～ 0A)");
     EXPECT_EQ(RangeText(TFormat{0x10, 2, "No range", false, 0, 0}, 2), "");
-    // Out of range exactly where the list shows light red.
-    EXPECT_FALSE(IsOutOfRange({0x10, {0x00, 0x32}}, &speed));
-    EXPECT_TRUE(IsOutOfRange({0x10, {0x01, 0x2C}}, &speed));
     EXPECT_FALSE(IsOutOfRange({0x10, {0x01, 0x2C}}, nullptr));
+}
+
+// Edits are checked against the range as the definition gives it: the value
+// read by its class, both limits included. (The list's colours keep their
+// own rule, strict and on the unsigned hex texts.)
+TEST(RecordValueTest, OutOfRangeReadsTheValueByItsClass) {
+    const TFormat speed{0x10, 2, "Speed", true, 0, 100};
+    const TFormat offset{0x61, 1, "Offset", true, -10, 10};   // signed class (97)
+    const TFormat width{0x11, 1, "Width", true, -50, 50};     // unsigned class
+    const TFormat gain{0x34, 4, "Gain", true, -2, 2};         // single precision (52)
+    const struct {
+        const char* name;
+        TParamRecord record;
+        const TFormat* def;
+        bool out;
+    } cases[] = {
+        {"50 in 0..100", {0x10, {0x00, 0x32}}, &speed, false},
+        {"the maximum itself", {0x10, {0x00, 0x64}}, &speed, false},
+        {"the minimum itself", {0x10, {0x00, 0x00}}, &speed, false},
+        {"101", {0x10, {0x00, 0x65}}, &speed, true},
+        {"300", {0x10, {0x01, 0x2C}}, &speed, true},
+        {"signed -5 in -10..10", {0x61, {0xFB}}, &offset, false},
+        {"signed -11", {0x61, {0xF5}}, &offset, true},
+        {"signed 11", {0x61, {0x0B}}, &offset, true},
+        {"unsigned 5 in -50..50", {0x11, {0x05}}, &width, false},
+        {"unsigned 206 (CE)", {0x11, {0xCE}}, &width, true},
+        {"single 1.5 in -2..2", {0x34, {0x3F, 0xC0, 0x00, 0x00}}, &gain, false},
+        {"single -2.5", {0x34, {0xC0, 0x20, 0x00, 0x00}}, &gain, true},
+        {"single NaN", {0x34, {0x7F, 0xC0, 0x00, 0x00}}, &gain, true},
+        {"empty record", {0x10, {}}, &speed, false},
+        {"longer than a number", {0x10, std::vector<std::uint8_t>(9, 0xFF)}, &speed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsOutOfRange(c.record, c.def), c.out);
+    }
 }
 
 TEST(RecordValueTest, ClassesOfTheDataIds) {

@@ -45,7 +45,7 @@ bool LoopbackPort::secondAddressSeen() {
     in_addr local{};
     ::inet_pton(AF_INET, "127.0.0.1", &local);
     from.sendTo({1}, local.s_addr, to.port());
-    const auto d = to.receive(std::chrono::milliseconds(1000));
+    const auto d = to.receive(std::chrono::milliseconds(5000)); // a loaded machine is slow
     in_addr second{};
     ::inet_pton(AF_INET, "127.0.0.2", &second);
     return d && d->address == second.s_addr;
