@@ -27,22 +27,6 @@ constexpr Captions kColumnCaptions[kColumnCount] = {
     {"データ", "Data"},      {"最小値", "Min Value"}, {"最大値", "Max Value"},
 };
 
-// "0x" + text as an unsigned 64-bit number; false when it is not one.
-bool hexToU64(std::string_view text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 16) {
-        return false;
-    }
-    value = 0;
-    for (const char c : text) {
-        const int d = HexDigitValue(c);
-        if (d < 0) {
-            return false;
-        }
-        value = (value << 4) | static_cast<std::uint64_t>(d);
-    }
-    return true;
-}
-
 } // namespace
 
 int CompareListText(std::string_view a, std::string_view b) {
@@ -203,16 +187,16 @@ void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t
 }
 
 RowColour ColorRow(const ParamRowTexts& row) {
-    if (row.Minimum.empty() && row.Maximum.empty()) {
-        return RowColour::Default;
+    switch (RowRangeState(row)) {
+    case RangeState::Inside:
+        return RowColour::InRange;
+    case RangeState::Outside:
+        return RowColour::OutOfRange;
+    case RangeState::NoRange:
+    case RangeState::Unknown:
+        break;
     }
-    std::uint64_t d = 0;
-    std::uint64_t lo = 0;
-    std::uint64_t hi = 0;
-    if (!hexToU64(row.Data, d) || !hexToU64(row.Minimum, lo) || !hexToU64(row.Maximum, hi)) {
-        return RowColour::Default;
-    }
-    return (lo < d && d < hi) ? RowColour::InRange : RowColour::OutOfRange;
+    return RowColour::Default;
 }
 
 std::vector<EditorRow> MakeEditorRows(const TParams& records, const TQELFormatData* formats) {
@@ -294,14 +278,15 @@ std::size_t FindRowById(const std::vector<EditorRow>& rows, std::string_view sea
             digits.push_back(c);
         }
     }
-    std::uint64_t value = 0;
-    valid = digits.size() <= 8 && hexToU64(digits, value);
+    valid = !digits.empty() && digits.size() <= 8 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; });
     if (!valid) {
         return rows.size();
     }
+    const std::uint32_t value = HexTextToUInt32(digits);
     char buffer[24];
     const int length =
-        std::snprintf(buffer, sizeof buffer, "%04llX", static_cast<unsigned long long>(value));
+        std::snprintf(buffer, sizeof buffer, "%04lX", static_cast<unsigned long>(value));
     const std::string_view key(buffer, static_cast<std::size_t>(length));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string& id = rows[i].Texts.DataId;

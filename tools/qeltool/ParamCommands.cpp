@@ -40,14 +40,7 @@ std::string utf8(std::string_view cp932) {
 }
 
 std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    s.reserve(bytes.size() * 2);
-    for (const std::uint8_t b : bytes) {
-        s.push_back(kHex[b >> 4]);
-        s.push_back(kHex[b & 0xF]);
-    }
-    return s;
+    return qel::BytesToHex(bytes);
 }
 
 // Thrown after the reason has been printed; the command exits with 1.
