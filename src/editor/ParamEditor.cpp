@@ -477,15 +477,14 @@ void TParamEditor::FileOpenClick() {
 }
 
 void TParamEditor::OpenImageFile(const std::string& path) {
-    const std::string* chosen = &path;
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!readWholeFile(*chosen, bytes, &reason)) {
-        fileError("ファイルを開けませんでした。", *chosen, reason);
+    if (!readWholeFile(path, bytes, &reason)) {
+        fileError("ファイルを開けませんでした。", path, reason);
         return;
     }
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        fileError("ファイルを開けませんでした。", *chosen, "too large");
+        fileError("ファイルを開けませんでした。", path, "too large");
         return;
     }
     // The image is decoded apart from the one in the list: a file that does
@@ -495,7 +494,7 @@ void TParamEditor::OpenImageFile(const std::string& path) {
     if (!opened.ParseImage(std::move(bytes))) {
         return;
     }
-    const std::string name = text::cp932FromUtf8Lossy(nameOf(*chosen));
+    const std::string name = text::cp932FromUtf8Lossy(nameOf(path));
     const bool detected =
         DetectMachineType(name, MachineTypes, [this](const std::string& type) {
             const auto it = std::find(MachineTypes.begin(), MachineTypes.end(), type);
@@ -516,7 +515,7 @@ void TParamEditor::OpenImageFile(const std::string& path) {
     view_.FocusList();
     EnableImageCommands(true);
     FileTail = CutTypePrefix(name, MachineTypes);
-    FileFolder = folderOf(*chosen);
+    FileFolder = folderOf(path);
     markClean(true);
     setTitleFor(FileFolder, settings_.CurrentType + FileTail);
     HasFileName = true;
