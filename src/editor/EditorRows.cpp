@@ -204,13 +204,7 @@ std::vector<EditorRow> MakeEditorRows(const TParams& records, const TQELFormatDa
     rows.reserve(records.size());
     std::int32_t tag = 0;
     for (const TParamRecord& r : records) {
-        const TFormat* def = nullptr;
-        if (formats != nullptr) {
-            const auto it = formats->FindDefinition(r.DataId);
-            if (it != formats->Definitions.end()) {
-                def = &*it;
-            }
-        }
+        const TFormat* def = DefinitionOf(formats, r.DataId);
         EditorRow& row = rows.emplace_back();
         MakeRowTexts(r, def, row.Texts);
         row.Tag = tag++;

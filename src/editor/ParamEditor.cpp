@@ -251,11 +251,7 @@ SwitchOutcome TParamEditor::SwitchMachineType(const std::string& name) {
 // ----------------------------------------------------------------- editing
 
 const TFormat* TParamEditor::definitionOf(std::uint16_t dataId) const {
-    if (!formatData_) {
-        return nullptr;
-    }
-    const auto it = formatData_->FindDefinition(dataId);
-    return it == formatData_->Definitions.end() ? nullptr : &*it;
+    return DefinitionOf(formatData_.get(), dataId);
 }
 
 void TParamEditor::EditRecord(std::optional<std::size_t> row) {

@@ -86,13 +86,7 @@ std::vector<ParamRowTexts> MakeRows(const TParams& records, const TQELFormatData
     std::vector<ParamRowTexts> rows;
     rows.reserve(records.size());
     for (const TParamRecord& r : records) {
-        const TFormat* def = nullptr;
-        if (formats != nullptr) {
-            const auto it = formats->FindDefinition(r.DataId);
-            if (it != formats->Definitions.end()) {
-                def = &*it;
-            }
-        }
+        const TFormat* def = DefinitionOf(formats, r.DataId);
         rows.push_back(MakeRowTexts(r, def));
     }
     return rows;

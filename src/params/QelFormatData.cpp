@@ -418,4 +418,12 @@ TFormatArray::const_iterator TQELFormatData::FindDefinition(std::uint16_t dataId
     return definitions_.begin() + static_cast<std::ptrdiff_t>(at);
 }
 
+const TFormat* DefinitionOf(const TQELFormatData* formats, std::uint16_t dataId) {
+    if (formats == nullptr) {
+        return nullptr;
+    }
+    const auto it = formats->FindDefinition(dataId);
+    return it == formats->Definitions.end() ? nullptr : &*it;
+}
+
 } // namespace qel

@@ -87,6 +87,10 @@ private:
     void indexDefinitions();
 };
 
+// The first definition with this ID in `formats`, or null when there is none
+// or no definition set is loaded.
+const TFormat* DefinitionOf(const TQELFormatData* formats, std::uint16_t dataId);
+
 // A definition-file integer: decimal or "0x" hexadecimal, optional leading
 // minus; hexadecimal values are 32-bit patterns (0xFFFFFFFF is -1).
 bool ParseDefinitionInt(std::string_view text, std::int32_t& value);

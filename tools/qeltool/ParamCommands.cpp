@@ -421,8 +421,7 @@ int runDiff(const std::string& config, const std::string& name, const std::strin
     auto add = [&](const char* change, const qel::TParamRecord* oldRecord,
                    const qel::TParamRecord* newRecord) {
         const std::uint16_t id = oldRecord != nullptr ? oldRecord->DataId : newRecord->DataId;
-        const auto it = formats.FindDefinition(id);
-        const qel::TFormat* def = it == formats.Definitions.end() ? nullptr : &*it;
+        const qel::TFormat* def = qel::DefinitionOf(&formats, id);
         Json entry = {{"change", change},
                       {"id", id},
                       {"description", def != nullptr ? utf8(def->Description) : std::string()}};
@@ -468,8 +467,7 @@ void applyEdit(qel::TQELParamData& data, const qel::TQELFormatData& formats,
     }
     const std::string shownId = qel::BytesToHex(std::vector<std::uint8_t>{
         static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)});
-    const auto defIt = formats.FindDefinition(id);
-    const qel::TFormat* def = defIt == formats.Definitions.end() ? nullptr : &*defIt;
+    const qel::TFormat* def = qel::DefinitionOf(&formats, id);
     auto record = std::find_if(data.Records.begin(), data.Records.end(),
                                [id](const qel::TParamRecord& r) { return r.DataId == id; });
     std::size_t size = 0;
