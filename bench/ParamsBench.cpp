@@ -10,11 +10,11 @@
 // the big image's rows. The refill of the 16 MiB image is shown against its
 // parse in the same run.
 
-#include "common/Dialogs.h"
-#include "editor/EditorRows.h"
-#include "params/QelFormatData.h"
-#include "params/QelParamData.h"
-#include "settings/QelIniFile.h"
+#include "core/common/Dialogs.h"
+#include "core/editor/EditorRows.h"
+#include "core/params/QelFormatData.h"
+#include "core/params/QelParamData.h"
+#include "core/settings/QelIniFile.h"
 
 #include <benchmark/benchmark.h>
 

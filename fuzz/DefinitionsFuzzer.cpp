@@ -2,7 +2,7 @@
 // with FileReadError, and the loaded definitions answer look-ups.
 
 #include "FuzzSupport.h"
-#include "params/QelFormatData.h"
+#include "core/params/QelFormatData.h"
 
 #include <cstddef>
 #include <cstdint>

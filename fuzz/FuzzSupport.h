@@ -2,7 +2,7 @@
 // What the fuzz targets share: a Dialogs that answers every box with its
 // first button and never picks a file.
 
-#include "common/Dialogs.h"
+#include "core/common/Dialogs.h"
 
 namespace qel::fuzz {
 

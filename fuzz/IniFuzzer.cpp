@@ -3,8 +3,8 @@
 // bytes as a file.
 
 #include "FuzzSupport.h"
-#include "settings/ProfileFile.h"
-#include "settings/QelIniFile.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/QelIniFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // the same fields and records.
 
 #include "FuzzSupport.h"
-#include "params/QelParamData.h"
-#include "settings/QelIniFile.h"
+#include "core/params/QelParamData.h"
+#include "core/settings/QelIniFile.h"
 
 #include <cstddef>
 #include <cstdint>

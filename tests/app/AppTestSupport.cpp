@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "text/Cp932.h"
+#include "core/text/Cp932.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // Helpers for the widget tests: a program folder with a Config.ini, and
 // reading the file back.
 
-#include "settings/ProfileFile.h"
+#include "core/settings/ProfileFile.h"
 #include "support/TempDir.h"
 
 #include <QString>

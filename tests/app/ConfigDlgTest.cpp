@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
-#include "settings/Comm.h"
-#include "settings/ConfigDlg.h"
-#include "settings/QelIniFile.h"
+#include "core/settings/Comm.h"
+#include "gui/settings/ConfigDlg.h"
+#include "core/settings/QelIniFile.h"
 #include "support/ModalAnswerer.h"
 #include "support/ScriptedDialogs.h"
 

@@ -6,9 +6,9 @@
 #include "AppTestSupport.h"
 
 #include "../params/ParamTestSupport.h"
-#include "app/MainForm.h"
-#include "editor/EditRecordDlg.h"
-#include "editor/ParamListModel.h"
+#include "gui/app/MainForm.h"
+#include "gui/editor/EditRecordDlg.h"
+#include "gui/editor/ParamListModel.h"
 #include "support/ModalAnswerer.h"
 #include "support/ScriptedDialogs.h"
 

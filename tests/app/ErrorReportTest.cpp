@@ -1,4 +1,4 @@
-#include "common/ErrorReport.h"
+#include "core/common/ErrorReport.h"
 
 #include "support/ScriptedDialogs.h"
 

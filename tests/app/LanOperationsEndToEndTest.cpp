@@ -3,10 +3,10 @@
 // the server's port. Message boxes and file dialogs are answered by script.
 
 #include "../params/ParamTestSupport.h"
-#include "app/MainForm.h"
-#include "app/MainTransferContext.h"
-#include "ops/CommDlg.h"
-#include "settings/ConfigDlg.h"
+#include "gui/app/MainForm.h"
+#include "gui/app/MainTransferContext.h"
+#include "gui/ops/CommDlg.h"
+#include "gui/settings/ConfigDlg.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/TftpdHpa.h"

@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
-#include "app/MainForm.h"
-#include "settings/ConfigDlg.h"
-#include "settings/VersionDlg.h"
+#include "gui/app/MainForm.h"
+#include "gui/settings/ConfigDlg.h"
+#include "gui/settings/VersionDlg.h"
 #include "support/ModalAnswerer.h"
 #include "support/ScriptedDialogs.h"
 

@@ -1,4 +1,4 @@
-#include "settings/VersionDlg.h"
+#include "gui/settings/VersionDlg.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 // colour rule, the ID search, stored column widths, the file naming rule and
 // the machine-type detection.
 
-#include "editor/EditorRows.h"
-#include "editor/FileNaming.h"
-#include "editor/ParamEditor.h"
+#include "core/editor/EditorRows.h"
+#include "core/editor/FileNaming.h"
+#include "core/editor/ParamEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // window would show, scripted dialogs answer the questions and a fake host
 // stands in for the progress dialog.
 
-#include "editor/ParamEditor.h"
+#include "core/editor/ParamEditor.h"
 
 #include "../params/ParamTestSupport.h"
-#include "net/TransferCodes.h"
-#include "params/QelFormatData.h"
-#include "params/QelParamData.h"
-#include "settings/QelIniFile.h"
+#include "core/net/TransferCodes.h"
+#include "core/params/QelFormatData.h"
+#include "core/params/QelParamData.h"
+#include "core/settings/QelIniFile.h"
 #include "support/ScriptedDialogs.h"
-#include "text/Cp932.h"
+#include "core/text/Cp932.h"
 
 #include <gtest/gtest.h>
 

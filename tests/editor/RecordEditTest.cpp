@@ -1,6 +1,6 @@
 // The edit dialog's state: its two linked fields, refusals and the range.
 
-#include "editor/RecordEdit.h"
+#include "core/editor/RecordEdit.h"
 
 #include <gtest/gtest.h>
 

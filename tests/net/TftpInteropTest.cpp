@@ -3,7 +3,7 @@
 // Sizes around the block edges and beyond 65535 blocks (block-number wrap).
 
 #include "TftpTestSupport.h"
-#include "net/UdpSock.h"
+#include "core/net/UdpSock.h"
 #include "support/TftpdHpa.h"
 
 #include <memory>

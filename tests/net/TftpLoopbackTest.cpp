@@ -3,7 +3,7 @@
 // time-outs as the network sees them.
 
 #include "TftpTestSupport.h"
-#include "net/UdpSock.h"
+#include "core/net/UdpSock.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 // Doubles for the TFTP exchange: a scripted link (no network) and a
 // reporter that records what the user would see.
 
-#include "net/TftpClient.h"
+#include "core/net/TftpClient.h"
 #include "support/FakeTftpServer.h"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 // resolution, learning the printer's transfer port, strangers, and the
 // detached ARP-cache flush.
 
-#include "net/UdpSock.h"
-#include "net/NetPlatform.h"
+#include "core/net/UdpSock.h"
+#include "core/net/NetPlatform.h"
 #include "support/FakeTftpServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"

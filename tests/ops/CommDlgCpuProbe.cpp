@@ -5,9 +5,9 @@
 //   commdlg_cpu_probe HOST PORT get REMOTE LOCAL
 
 #include "OpsTestSupport.h"
-#include "common/FileIo.h"
-#include "net/TransferCodes.h"
-#include "ops/CommDlg.h"
+#include "core/common/FileIo.h"
+#include "core/net/TransferCodes.h"
+#include "gui/ops/CommDlg.h"
 
 #include <QApplication>
 

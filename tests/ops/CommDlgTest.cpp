@@ -2,9 +2,9 @@
 // against the scripted loopback server: completed, failed, cancelled, the
 // modes without work, and what the dialog shows.
 
-#include "ops/CommDlg.h"
+#include "gui/ops/CommDlg.h"
 #include "OpsTestSupport.h"
-#include "net/TransferCodes.h"
+#include "core/net/TransferCodes.h"
 #include "support/FakeTftpServer.h"
 
 #include <QLabel>

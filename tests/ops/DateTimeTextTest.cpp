@@ -1,6 +1,6 @@
 // The date.tim text and the date parser behind `qeltool datetime --at`.
 
-#include "ops/DateTimeText.h"
+#include "core/ops/DateTimeText.h"
 
 #include <gtest/gtest.h>
 

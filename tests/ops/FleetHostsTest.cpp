@@ -1,6 +1,6 @@
 // The printer list of a fleet run and the local file names of a fleet get.
 
-#include "ops/FleetHosts.h"
+#include "core/ops/FleetHosts.h"
 
 #include <gtest/gtest.h>
 

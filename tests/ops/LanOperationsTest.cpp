@@ -1,6 +1,6 @@
-#include "ops/LanOperations.h"
+#include "core/ops/LanOperations.h"
 
-#include "settings/QelIniFile.h"
+#include "core/settings/QelIniFile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 

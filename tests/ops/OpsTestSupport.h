@@ -2,7 +2,7 @@
 // A TransferContext for the progress dialog's tests and tools: plain
 // members in place of the main window and the options dialog.
 
-#include "ops/TransferContext.h"
+#include "core/ops/TransferContext.h"
 #include "support/ScriptedDialogs.h"
 
 #include <cstdint>

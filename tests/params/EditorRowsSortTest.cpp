@@ -1,8 +1,8 @@
 // The list's sort works through keys and a store of folded texts; whatever
 // the texts, it must give the order of a stable sort by ListView1Compare.
 
-#include "editor/EditorRows.h"
-#include "params/ParamRows.h"
+#include "core/editor/EditorRows.h"
+#include "core/params/ParamRows.h"
 
 #include <gtest/gtest.h>
 

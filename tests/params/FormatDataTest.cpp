@@ -1,8 +1,8 @@
-#include "params/QelFormatData.h"
+#include "core/params/QelFormatData.h"
 
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
-#include "text/Cp932.h"
+#include "core/text/Cp932.h"
 
 #include <gtest/gtest.h>
 

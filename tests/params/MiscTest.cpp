@@ -1,4 +1,4 @@
-#include "params/Misc.h"
+#include "core/params/Misc.h"
 
 #include <gtest/gtest.h>
 

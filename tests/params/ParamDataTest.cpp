@@ -1,4 +1,4 @@
-#include "params/QelParamData.h"
+#include "core/params/QelParamData.h"
 
 #include "ParamTestSupport.h"
 #include "support/ScriptedDialogs.h"

@@ -3,7 +3,7 @@
 // and parameter images laid out byte by byte, independent of the code under
 // test.
 
-#include "settings/QelIniFile.h"
+#include "core/settings/QelIniFile.h"
 #include "support/TempDir.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 //   qeltool_fixtures FOLDER
 
 #include "ParamTestSupport.h"
-#include "params/QelParamData.h"
-#include "text/Cp932.h"
+#include "core/params/QelParamData.h"
+#include "core/text/Cp932.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // qeltool's parameter commands, run as a separate program.
 
 #include "ParamTestSupport.h"
-#include "params/QelParamData.h"
-#include "text/Cp932.h"
+#include "core/params/QelParamData.h"
+#include "core/text/Cp932.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // A record's data as hex and as a value: both directions, every class and
 // width, and the refusals.
 
-#include "params/RecordValue.h"
+#include "core/params/RecordValue.h"
 
-#include "params/CsvListing.h"
-#include "text/Cp932.h"
+#include "core/params/CsvListing.h"
+#include "core/text/Cp932.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "params/CsvListing.h"
-#include "params/ParamRows.h"
+#include "core/params/CsvListing.h"
+#include "core/params/ParamRows.h"
 
 #include "ParamTestSupport.h"
 #include "support/ScriptedDialogs.h"
-#include "text/Cp932.h"
+#include "core/text/Cp932.h"
 
 #include <gtest/gtest.h>
 

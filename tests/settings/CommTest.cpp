@@ -1,4 +1,4 @@
-#include "settings/Comm.h"
+#include "core/settings/Comm.h"
 
 #include "support/TempDir.h"
 

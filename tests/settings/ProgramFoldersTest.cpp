@@ -2,7 +2,7 @@
 // for a portable copy, else a per-user folder filled once from the installed
 // defaults.
 
-#include "settings/ProgramFolders.h"
+#include "core/settings/ProgramFolders.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

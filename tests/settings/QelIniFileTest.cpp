@@ -1,4 +1,4 @@
-#include "settings/QelIniFile.h"
+#include "core/settings/QelIniFile.h"
 
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"

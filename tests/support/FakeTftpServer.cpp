@@ -1,6 +1,6 @@
 #include "support/FakeTftpServer.h"
 
-#include "net/NetPlatform.h"
+#include "core/net/NetPlatform.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

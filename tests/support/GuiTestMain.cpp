@@ -1,7 +1,7 @@
 // main() for widget tests: a QApplication on the offscreen platform (unless
 // the environment names another), then GoogleTest.
 
-#include "app/Fonts.h"
+#include "gui/app/Fonts.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

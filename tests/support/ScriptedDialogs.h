@@ -3,7 +3,7 @@
 // Without a scripted answer a message box answers its first button (OK, Yes
 // or Save) and a file dialog is cancelled.
 
-#include "common/Dialogs.h"
+#include "core/common/Dialogs.h"
 
 #include <deque>
 #include <optional>

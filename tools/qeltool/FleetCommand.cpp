@@ -5,12 +5,12 @@
 #include "Commands.h"
 #include "NetTransfer.h"
 
-#include "common/FileIo.h"
-#include "common/Language.h"
-#include "net/UdpSock.h"
-#include "ops/DateTimeText.h"
-#include "ops/FleetHosts.h"
-#include "text/Cp932.h"
+#include "core/common/FileIo.h"
+#include "core/common/Language.h"
+#include "core/net/UdpSock.h"
+#include "core/ops/DateTimeText.h"
+#include "core/ops/FleetHosts.h"
+#include "core/text/Cp932.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,11 +4,11 @@
 #include "Commands.h"
 #include "NetTransfer.h"
 
-#include "common/FileIo.h"
-#include "common/Language.h"
-#include "net/TftpClient.h"
-#include "net/UdpSock.h"
-#include "ops/DateTimeText.h"
+#include "core/common/FileIo.h"
+#include "core/common/Language.h"
+#include "core/net/TftpClient.h"
+#include "core/net/UdpSock.h"
+#include "core/ops/DateTimeText.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,14 +1,14 @@
 #include "NetTransfer.h"
 
-#include "common/Language.h"
-#include "net/UdpSock.h"
-#include "text/Cp932.h"
+#include "core/common/Language.h"
+#include "core/net/UdpSock.h"
+#include "core/text/Cp932.h"
 
 #include <csignal>
 #include <cstdio>
 
 #ifdef _WIN32
-#include "net/NetPlatform.h"
+#include "core/net/NetPlatform.h"
 #include <windows.h>
 #else
 #include <pthread.h>

@@ -3,8 +3,8 @@
 // exit codes, Ctrl+C, the console's message boxes, the printer's file name in
 // cp932 and one run of the TFTP exchange.
 
-#include "common/Dialogs.h"
-#include "net/TftpClient.h"
+#include "core/common/Dialogs.h"
+#include "core/net/TftpClient.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "common/FileIo.h"
+#include "core/common/FileIo.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // to stderr, every question is answered "no" / "cancel", and no file is
 // chosen in a file dialog (so a damaged image is never saved on the side).
 
-#include "common/Dialogs.h"
+#include "core/common/Dialogs.h"
 
 namespace qeltool {
 

@@ -6,17 +6,17 @@
 #include "Commands.h"
 #include "ParamCli.h"
 
-#include "common/FileIo.h"
-#include "common/Language.h"
-#include "editor/EditorRows.h"
-#include "editor/FileNaming.h"
-#include "params/CsvListing.h"
-#include "params/ParamRows.h"
-#include "params/QelFormatData.h"
-#include "params/QelParamData.h"
-#include "params/RecordValue.h"
-#include "settings/QelIniFile.h"
-#include "text/Cp932.h"
+#include "core/common/FileIo.h"
+#include "core/common/Language.h"
+#include "core/editor/EditorRows.h"
+#include "core/editor/FileNaming.h"
+#include "core/params/CsvListing.h"
+#include "core/params/ParamRows.h"
+#include "core/params/QelFormatData.h"
+#include "core/params/QelParamData.h"
+#include "core/params/RecordValue.h"
+#include "core/settings/QelIniFile.h"
+#include "core/text/Cp932.h"
 
 #include <nlohmann/json.hpp>
 

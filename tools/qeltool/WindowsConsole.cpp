@@ -1,7 +1,7 @@
 #ifdef _WIN32
 #include "WindowsConsole.h"
 
-#include "text/Cp932.h"
+#include "core/text/Cp932.h"
 
 #include <windows.h>
 

@@ -1,0 +1,89 @@
+#pragma once
+// CUdpSock: the one IPv4 UDP endpoint towards the printer. A socket bound to
+// a port the system picks, aimed at the configured printer, with a 2-second
+// wait for incoming datagrams.
+//
+// The printer answers a request from a transfer port of its own; the first
+// answer from the printer's address teaches that port, and from then on only
+// datagrams from exactly that address and port are taken. Anything else is
+// answered with TFTP error 5 ("Unknown transfer ID") and otherwise ignored
+// (an error packet is ignored without an answer): another host on the
+// network cannot take over or disturb a transfer.
+
+#include "core/net/NetPlatform.h"
+#include "core/net/TftpPacket.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace qel {
+
+class Dialogs;
+
+class CUdpSock {
+public:
+    // `dialogs` shows the socket set-up failure boxes; may be null (no box).
+    explicit CUdpSock(Dialogs* dialogs = nullptr);
+    ~CUdpSock();
+    CUdpSock(const CUdpSock&) = delete;
+    CUdpSock& operator=(const CUdpSock&) = delete;
+
+    // Starts the platform's socket library, once per process, before any Open.
+    static bool Startup(Dialogs& dialogs);
+
+    // Stores the peer, forgets any learnt transfer port and creates the
+    // socket unless one is open. True when a socket is ready.
+    bool Open(std::uint16_t port, const std::string& hostText);
+    bool CreateSocket();
+
+    // Dotted address, else the first IPv4 address of the name, else
+    // 255.255.255.255. Network byte order; never shows anything.
+    static std::uint32_t Resolve(const std::string& hostText);
+
+    // Sends one datagram to the peer: bytes sent, 0 when nothing went out
+    // (no socket, PeerPort 0 or a send error).
+    int Send(const std::uint8_t* data, int length);
+
+    // One datagram from the peer into `area`, waiting at most WaitTimeout.
+    // Bytes received, 0 when nothing arrived in time, negative on an error.
+    int Receive(std::uint8_t* area, int capacity);
+
+    enum class Got { Datagram, Nothing, Interrupted, Failed };
+    // Like Receive with a wait of its own; Interrupted when a signal cut the
+    // wait short (the caller decides whether to wait on).
+    Got ReceiveWithin(std::uint8_t* area, int capacity, std::chrono::milliseconds wait,
+                      int& length);
+
+    // The platform's close result, or -1 when no socket was open.
+    int Close();
+
+    [[nodiscard]] bool IsOpen() const { return socket_ != netsys::kInvalidHandle; }
+    [[nodiscard]] std::uint16_t LocalPort() const;
+    // True once the printer has answered and its transfer port is known.
+    [[nodiscard]] bool PeerLearnt() const { return peerLearnt_; }
+
+    // Starts the flush of the PC's ARP cache as a detached process and
+    // returns at once; the outcome is ignored.
+    static void FlushArpCache();
+
+    std::uint16_t PeerPort = 0;
+    std::string HostText;
+    netsys::Endpoint PeerAddress;
+    std::string MessageText; // the last failure text this object showed (UTF-8)
+    int LastResult = 0;
+    std::chrono::milliseconds WaitTimeout{2000};
+
+private:
+    void show(const char* text, const char* caption);
+    bool accepts(const netsys::Endpoint& from) const;
+    void answerStranger(const netsys::Endpoint& to);
+
+    Dialogs* dialogs_;
+    netsys::Handle socket_ = netsys::kInvalidHandle;
+    std::uint32_t printerAddress_ = netsys::kNoAddress;
+    bool peerLearnt_ = false;
+};
+
+} // namespace qel

@@ -1,0 +1,214 @@
+#include "core/ops/LanOperations.h"
+
+#include "core/common/Dialogs.h"
+#include "core/common/FileIo.h"
+#include "core/common/Language.h"
+#include "core/ops/DateTimeText.h"
+#include "core/params/Misc.h"
+#include "core/settings/QelIniFile.h"
+#include "core/text/Cp932.h"
+
+#include <filesystem>
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OperationInfo {
+    // File to send: the folder key, open dialog and filter. Null key for
+    // operations that pick no file.
+    std::string TQELIniFile::*folderKey;
+    std::string FileDialogTitles::*dialogTitle;
+    const char* filter;
+    // Printer-side name key; null for the date and time install.
+    std::string TQELIniFile::*nameKey;
+    std::int32_t mode;
+    const char* progressTitleJa;
+    const char* confirmCaptionJa;
+    const char* confirmCaptionEn;
+    const char* doneTextJa;
+    const char* doneCaptionJa;
+    const char* doneTextEn;
+    const char* doneCaptionEn;
+};
+
+constexpr const char* kInstallDoneJa =
+    "転送が完了しました。\nインストール完了までプリンタの電源を切らないで下さい。";
+constexpr const char* kInstallDoneEn =
+    "Data transfer completed.\nDon't turn the printer off while installing.";
+
+const OperationInfo& infoOf(LanOperation op) {
+    static const OperationInfo firmware{
+        &TQELIniFile::FIPass, &FileDialogTitles::OpenDialog1,
+        "Install file(*.jfl)|*.jfl", &TQELIniFile::FIFileName, kKindWriteFile,
+        "ファームウェア転送中．．．", "ファームインストール確認", "Firm installation check",
+        kInstallDoneJa, "転送完了", kInstallDoneEn, "Transfer completed"};
+    static const OperationInfo subcontroller{
+        &TQELIniFile::SIPass, &FileDialogTitles::OpenDialog3,
+        "Install file(*.mfl)|*.mfl", &TQELIniFile::SIFileName, kKindWriteFile,
+        "サブコントローラー転送中．．．", "ｻﾌﾞｺﾝﾄﾛｰﾗｲﾝｽﾄｰﾙ確認", "Sub controller installation check",
+        kInstallDoneJa, "転送完了", kInstallDoneEn, "Transfer completed"};
+    static const OperationInfo dateTime{
+        nullptr, nullptr, nullptr, nullptr, kKindWriteFile,
+        "年月日・時刻インストール中．．．", "年月日・時刻ｲﾝｽﾄｰﾙ確認", "Date & time installation check",
+        "年月日・時刻インストールが完了しました。\nパネルから年月日・時刻確認して下さい。", "転送完了",
+        "Date & time install completed.\nPlease check a control panel.", "Install completed"};
+    static const OperationInfo receive{
+        nullptr, nullptr, nullptr, &TQELIniFile::PRFileName, kKindReadParams,
+        "パラメータ受信中．．．", "パラメータ受信確認", "Parameter Receive check",
+        "受信が完了しました。", "パラメータ受信終了確認", "Data receive completed.", "Receive completed"};
+    static const OperationInfo send{
+        &TQELIniFile::PSPass, &FileDialogTitles::OpenDialog2,
+        "Parameter file(*.prm)|*.prm", &TQELIniFile::PSFileName, kKindWriteParams,
+        "パラメータ送信中．．．", "パラメータ送信確認", "Parameter send check",
+        "送信が完了しました。", "パラメータ送信終了確認", "Data send completed.", "Send completed"};
+    switch (op) {
+    case LanOperation::FirmwareInstall:
+        return firmware;
+    case LanOperation::SubcontrollerInstall:
+        return subcontroller;
+    case LanOperation::DateTimeInstall:
+        return dateTime;
+    case LanOperation::ParameterReceive:
+        return receive;
+    case LanOperation::ParameterSend:
+        break;
+    }
+    return send;
+}
+
+constexpr const char* kAppTitle = "KELMO Servanta";
+
+// Folder keys hold cp932 text; the file system speaks UTF-8.
+std::string folderOf(const std::string& path) {
+    return text::cp932FromUtf8Lossy(fs::path(path).parent_path().string());
+}
+
+void showFileError(Dialogs& dialogs, const std::string& error) {
+    dialogs.message(error, kAppTitle, Buttons::Ok, Icon::Error);
+}
+
+void saveReceivedParameters(LanContext& ctx) {
+    const std::string& lang = ctx.Settings.Language;
+    FileDialogRequest request;
+    request.title = ctx.titles.SaveDialog1;
+    request.filter = "Parameter file(*.prm)|*.prm";
+    request.initialDir = text::displayFromCp932(ctx.Settings.PRPass);
+    request.fileName = ProposeReceiveName(ctx.TransferBuffer, lang);
+    request.defaultExt = "err";
+    const auto chosen = ctx.dialogs.saveFile(request);
+    if (!chosen) {
+        ctx.TransferBuffer.clear();
+        return;
+    }
+    std::error_code ec;
+    if (fs::exists(*chosen, ec) &&
+        ctx.dialogs.message(pickText(lang, "既にファイルが存在します。上書きしますか？",
+                                     "A file already exists. Does it overwrite?"),
+                            pickText(lang, "上書き保存確認", "Overwrite check"), Buttons::YesNo,
+                            Icon::Question) != Answer::Yes) {
+        return;
+    }
+    // Written beside the target and renamed over it: a failed write keeps
+    // the file the user chose to overwrite, and keeps the received bytes.
+    const std::string_view bytes(reinterpret_cast<const char*>(ctx.TransferBuffer.data()),
+                                 ctx.TransferBuffer.size());
+    std::string error;
+    if (!writeFileAtomically(*chosen, bytes, &error)) {
+        showFileError(ctx.dialogs, error);
+        return;
+    }
+    ctx.TransferBuffer.clear();
+    ctx.Settings.PRPass = folderOf(*chosen);
+}
+
+} // namespace
+
+std::string ProposeReceiveName(const std::vector<std::uint8_t>& data, std::string_view language) {
+    constexpr std::size_t kRecord = 16;  // ID (2), checksum, size, 12 data bytes
+    for (std::size_t p = 0; p + kRecord <= data.size(); ++p) {
+        if (data[p] != 0x00 || data[p + 1] != 0x05 || data[p + 3] != 0x0C) {
+            continue;
+        }
+        unsigned sum = data[p] + data[p + 1] + data[p + 3];
+        for (std::size_t i = p + 4; i < p + kRecord; ++i) {
+            sum += data[i];
+        }
+        if ((sum & 0xFFU) != data[p + 2]) {
+            continue;
+        }
+        std::string name;
+        for (std::size_t i = p + 4; i < p + kRecord && data[i] != 0; ++i) {
+            name += static_cast<char>(data[i]);
+        }
+        return text::displayFromCp932(name) + ".prm";
+    }
+    return pickText(language, "新規.prm", "new.prm");
+}
+
+void RunLanOperation(LanOperation op, LanContext& ctx) {
+    const OperationInfo& info = infoOf(op);
+    const std::string& lang = ctx.Settings.Language;
+
+    ctx.host.ClearTransferData();
+    // The bar is hidden only for the date and time install itself.
+    ctx.DateTimeMode = 0;
+
+    if (info.folderKey != nullptr) {
+        FileDialogRequest request;
+        request.title = ctx.titles.*info.dialogTitle;
+        request.filter = info.filter;
+        request.initialDir = text::displayFromCp932(ctx.Settings.*info.folderKey);
+        const auto chosen = ctx.dialogs.openFile(request);
+        if (!chosen) {
+            return;
+        }
+        ctx.Settings.*info.folderKey = folderOf(*chosen);
+        std::string error;
+        if (!readWholeFile(*chosen, ctx.TransferBuffer, &error)) {
+            showFileError(ctx.dialogs, error);
+            return;
+        }
+    }
+
+    if (ctx.dialogs.message(pickText(lang, "よろしいですか？", "Are you sure?"),
+                            pickText(lang, info.confirmCaptionJa, info.confirmCaptionEn),
+                            Buttons::OkCancel, Icon::Question) != Answer::Ok) {
+        return;
+    }
+
+    if (op == LanOperation::DateTimeInstall) {
+        const std::string text = DateTimeText(ctx.localTime());
+        ctx.TransferBuffer.resize(text.size());
+        TextToFixedBytes(ctx.TransferBuffer, text);
+        ctx.RemoteFileName = kDateTimeFileName;
+    } else {
+        ctx.RemoteFileName = ctx.Settings.*info.nameKey;
+        if (ctx.RemoteFileName == "0") {
+            ctx.dialogs.message(
+                pickText(lang, "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。",
+                         "The file name for the printer is not set. Please check Config.ini."),
+                pickText(lang, "ファイル名確認", "File name check"), Buttons::OkCancel, Icon::Question);
+            return;
+        }
+    }
+
+    ctx.host.FlushArpCache();
+    if (op == LanOperation::DateTimeInstall) {
+        ctx.DateTimeMode = 1;
+    }
+    const std::int32_t state =
+        ctx.host.RunTransfer(pickText(lang, info.progressTitleJa, "Progress"), info.mode);
+    if (state != kStateCompleted) {
+        return;  // a failure was reported by the transfer; a cancel is silent
+    }
+    ctx.dialogs.message(pickText(lang, info.doneTextJa, info.doneTextEn),
+                        pickText(lang, info.doneCaptionJa, info.doneCaptionEn), Buttons::Ok,
+                        Icon::Information);
+    if (op == LanOperation::ParameterReceive) {
+        saveReceivedParameters(ctx);
+    }
+}
+
+} // namespace qel

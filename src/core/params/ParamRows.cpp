@@ -1,0 +1,116 @@
+#include "core/params/ParamRows.h"
+
+#include "core/params/Misc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qel {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// The two hexadecimal digits of every byte value.
+struct HexPairs {
+    char digits[256][2];
+    constexpr HexPairs() : digits() {
+        for (int b = 0; b < 256; ++b) {
+            digits[b][0] = kHex[b >> 4];
+            digits[b][1] = kHex[b & 0xF];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
+// The last `digits` (at most 16) of the value's 16 hexadecimal digits.
+std::string lastHexDigits(std::int64_t value, std::size_t digits) {
+    auto v = static_cast<std::uint64_t>(value);
+    std::string s(digits, '0');
+    for (std::size_t i = digits; i-- > 0;) {
+        s[i] = kHex[v & 0xF];
+        v >>= 4;
+    }
+    return s;
+}
+
+// "0x" + text as an unsigned 64-bit number; false when it is not one.
+bool hexToU64(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 16) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        const int d = HexDigitValue(c);
+        if (d < 0) {
+            return false;
+        }
+        value = (value << 4) | static_cast<std::uint64_t>(d);
+    }
+    return true;
+}
+
+} // namespace
+
+ParamRowTexts MakeRowTexts(const TParamRecord& record, const TFormat* definition) {
+    ParamRowTexts row;
+    MakeRowTexts(record, definition, row);
+    return row;
+}
+
+void MakeRowTexts(const TParamRecord& record, const TFormat* definition, ParamRowTexts& row) {
+    // Written digit by digit: a refill makes these texts for every record.
+    row.DataId = lastHexDigits(record.DataId, 4);
+    row.Size = std::to_string(record.Size());
+    row.Data.resize(record.Data.size() * 2);
+    char* out = row.Data.data();
+    for (const std::uint8_t b : record.Data) {
+        std::memcpy(out, kHexPairs.digits[b], 2);
+        out += 2;
+    }
+    if (definition != nullptr) {
+        row.Description = definition->Description;
+        if (definition->HasRange && record.Size() <= 16) {
+            const std::size_t keep = std::min<std::size_t>(16, 2 * record.Size());
+            row.Minimum = lastHexDigits(definition->Minimum, keep);
+            row.Maximum = lastHexDigits(definition->Maximum, keep);
+            return;
+        }
+    } else {
+        row.Description.clear();
+    }
+    row.Minimum.clear();
+    row.Maximum.clear();
+}
+
+std::vector<ParamRowTexts> MakeRows(const TParams& records, const TQELFormatData* formats) {
+    std::vector<ParamRowTexts> rows;
+    rows.reserve(records.size());
+    for (const TParamRecord& r : records) {
+        const TFormat* def = DefinitionOf(formats, r.DataId);
+        rows.push_back(MakeRowTexts(r, def));
+    }
+    return rows;
+}
+
+std::size_t UsedImageBytes(const TParams& records) {
+    std::size_t used = TQELParamData::kMinImageSize;
+    for (const TParamRecord& r : records) {
+        used += EncodedRecordSize(r.Size());
+    }
+    return used;
+}
+
+RangeState RowRangeState(const ParamRowTexts& row) {
+    if (row.Minimum.empty() && row.Maximum.empty()) {
+        return RangeState::NoRange;
+    }
+    std::uint64_t d = 0;
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    if (!hexToU64(row.Data, d) || !hexToU64(row.Minimum, lo) || !hexToU64(row.Maximum, hi)) {
+        return RangeState::Unknown;
+    }
+    return (lo < d && d < hi) ? RangeState::Inside : RangeState::Outside;
+}
+
+} // namespace qel

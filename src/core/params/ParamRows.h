@@ -1,0 +1,48 @@
+#pragma once
+// How a data record becomes the texts of one row of the parameter list, and
+// what those texts say about its range. The list view and the CSV listing
+// both start from these texts. All texts are cp932.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/params/QelFormatData.h"
+#include "core/params/QelParamData.h"
+
+namespace qel {
+
+struct ParamRowTexts {
+    std::string DataId;      // "%04X"
+    std::string Description; // the definition's; empty without one
+    std::string Size;        // "%d"
+    std::string Data;        // "%02X" per byte, no separator
+    std::string Minimum;     // see MakeRowTexts; often empty
+    std::string Maximum;
+};
+
+// The row of one record; `definition` is null when the record has none.
+// Minimum and maximum are shown when the definition has a range and the
+// record is at most 16 bytes long: the 64-bit value in 16 hexadecimal digits
+// of which the last 2 x size are kept (all 16 above 8 bytes).
+ParamRowTexts MakeRowTexts(const TParamRecord& record, const TFormat* definition);
+// The same written into `row`, whose texts are replaced.
+void MakeRowTexts(const TParamRecord& record, const TFormat* definition, ParamRowTexts& row);
+
+// The rows of every record in image order; `formats` may be null (no
+// definition set loaded).
+std::vector<ParamRowTexts> MakeRows(const TParams& records, const TQELFormatData* formats);
+
+// 512 plus, for each record, its encoded size: what the status line shows as
+// the data size in use.
+std::size_t UsedImageBytes(const TParams& records);
+
+// A row's data against its limits, as the list colours it: Inside when
+// minimum < data < maximum, all read as unsigned 64-bit hexadecimal numbers;
+// NoRange when both limit texts are empty; Unknown when the data does not fit
+// 64 bits (records of 9 to 16 bytes).
+enum class RangeState { NoRange, Inside, Outside, Unknown };
+RangeState RowRangeState(const ParamRowTexts& row);
+
+} // namespace qel

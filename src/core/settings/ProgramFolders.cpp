@@ -1,0 +1,138 @@
+#include "core/settings/ProgramFolders.h"
+
+#include "core/common/FileIo.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConfigName = "Config.ini";
+constexpr const char* kUserFolderName = "qel";
+
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool copyIfMissing(const fs::path& from, const fs::path& to, std::string* error) {
+    if (isFile(to)) {
+        return true;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(from.string(), bytes, error)) {
+        return false;
+    }
+    return writeFileAtomically(
+        to.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        error);
+}
+
+} // namespace
+
+FolderPlaces folderPlacesFromEnvironment(const std::string& executableDir,
+                                         const std::string& dataDirFromBin) {
+    FolderPlaces places;
+    places.executableDir = executableDir;
+    places.dataDir = (fs::path(executableDir) / dataDirFromBin).lexically_normal().string();
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg != nullptr && fs::path(xdg).is_absolute()) {
+        places.userConfigHome = xdg;
+    } else if (home != nullptr && *home != '\0') {
+        places.userConfigHome = (fs::path(home) / ".config").string();
+    }
+    return places;
+}
+
+bool isWritableFolder(const std::string& dir) {
+    return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+ProgramFolders decideProgramFolders(const FolderPlaces& places,
+                                    const std::function<bool(const std::string&)>& writable) {
+    ProgramFolders folders;
+    const fs::path exe(places.executableDir);
+    const bool exeHasConfig = isFile(exe / kConfigName);
+    if (exeHasConfig && writable(places.executableDir)) {
+        folders.programDir = places.executableDir;
+        folders.portable = true;
+        return folders;
+    }
+    // The defaults: the package's data folder, or a read-only copy's own.
+    if (!places.dataDir.empty() && isFile(fs::path(places.dataDir) / kConfigName)) {
+        folders.installedDir = places.dataDir;
+    } else if (exeHasConfig) {
+        folders.installedDir = places.executableDir;
+    }
+    if (places.userConfigHome.empty()) {
+        // Nowhere to keep settings of one's own: the executable's folder,
+        // as before.
+        folders.programDir = places.executableDir;
+        folders.portable = true;
+        return folders;
+    }
+    folders.programDir = (fs::path(places.userConfigHome) / kUserFolderName).string();
+    return folders;
+}
+
+bool prepareProgramFolder(ProgramFolders& folders, std::string* error) {
+    if (folders.portable) {
+        return true;
+    }
+    const fs::path dir(folders.programDir);
+    const auto fallBack = [&](const std::string& reason) {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        if (!folders.installedDir.empty()) {
+            folders.programDir = folders.installedDir;
+        }
+        return false;
+    };
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        return fallBack("cannot create " + dir.string() + ": " + ec.message());
+    }
+    if (isFile(dir / kConfigName) || folders.installedDir.empty()) {
+        return true;
+    }
+    // The machine-type files first, Config.ini last: a fill cut short is
+    // completed on the next start.
+    const fs::path from(folders.installedDir);
+    std::string reason;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".cfg" && isFile(it->path()) &&
+            !copyIfMissing(it->path(), dir / it->path().filename(), &reason)) {
+            return fallBack(reason);
+        }
+    }
+    if (ec) {
+        return fallBack("cannot list " + from.string() + ": " + ec.message());
+    }
+    if (!copyIfMissing(from / kConfigName, dir / kConfigName, &reason)) {
+        return fallBack(reason);
+    }
+    return true;
+}
+
+std::string machineTypeFile(const ProgramFolders& folders, const std::string& name) {
+    const std::string file = name + ".cfg";
+    const fs::path own = fs::path(folders.programDir) / file;
+    if (!folders.installedDir.empty() && !isFile(own)) {
+        const fs::path installed = fs::path(folders.installedDir) / file;
+        if (isFile(installed)) {
+            return installed.string();
+        }
+    }
+    return own.string();
+}
+
+} // namespace qel

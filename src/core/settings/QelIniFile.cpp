@@ -1,0 +1,158 @@
+#include "core/settings/QelIniFile.h"
+
+#include "core/common/Dialogs.h"
+#include "core/settings/Password.h"
+#include "core/text/Cp932.h"
+
+#include <algorithm>
+
+namespace qel {
+namespace {
+
+constexpr const char* kInitInfo = "InitInfo";
+constexpr const char* kWindow = "Window";
+
+bool sameNameNoCase(const std::string& a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+void removeFirstNoCase(std::vector<std::string>& names, std::string_view name) {
+    auto it = std::find_if(names.begin(), names.end(),
+                           [&](const std::string& n) { return sameNameNoCase(n, name); });
+    if (it != names.end()) {
+        names.erase(it);
+    }
+}
+
+std::string orIfEmpty(std::string value, const char* replacement) {
+    return value.empty() ? std::string(replacement) : std::move(value);
+}
+
+} // namespace
+
+TQELIniFile::TQELIniFile(const std::string& path, Dialogs* dialogs) : ini_(path) {
+    std::vector<std::string> sections = ini_.sectionNames();
+
+    FileName = ini_.readString(kInitInfo, "FileName", "");
+    Port = ini_.readString(kInitInfo, "Port", "COM1");
+    BaudRate = ini_.readInt(kInitInfo, "BaudRate", 57600);
+    Parity = ini_.readInt(kInitInfo, "Parity", 0);
+    Timeout = ini_.readInt(kInitInfo, "Timeout", 1000);
+    Secret = ini_.readString(kInitInfo, "Secret", "");
+
+    // A password typed in plain text is taken over in scrambled form and its
+    // plain key removed from the file at once.
+    const std::string plain = ini_.readString(kInitInfo, "SetPassword", "");
+    if (!plain.empty()) {
+        Secret = ScramblePassword(plain);
+        ini_.deleteKey(kInitInfo, "SetPassword");
+        ini_.write(kInitInfo, "Secret", Secret);
+        std::string error;
+        if (!ini_.flush(&error) && dialogs != nullptr) {
+            dialogs->message("Config.ini に書き込めません。\n" + error, "初期化エラー", Buttons::Ok,
+                             Icon::Exclamation);
+        }
+    }
+    removeFirstNoCase(sections, kInitInfo);
+
+    Language = orIfEmpty(ini_.readString(kInitInfo, "Language", ""), "Japanese");
+    BlockNum = orIfEmpty(ini_.readString(kInitInfo, "BlockNum", ""), "1");
+    IpAddress = orIfEmpty(ini_.readString(kInitInfo, "IpAddress", ""), "192.168.1.253");
+    FIFileName = orIfEmpty(ini_.readString(kInitInfo, "FIFileName", ""), "engine.jfl");
+    FIPass = ini_.readString(kInitInfo, "FIPass", "");
+    SIFileName = orIfEmpty(ini_.readString(kInitInfo, "SIFileName", ""), "miscctl.mfl");
+    SIPass = ini_.readString(kInitInfo, "SIPass", "");
+    PRFileName = orIfEmpty(ini_.readString(kInitInfo, "PRFileName", ""), "*.prm");
+    PRPass = ini_.readString(kInitInfo, "PRPass", "");
+    PSFileName = orIfEmpty(ini_.readString(kInitInfo, "PSFileName", ""), "*.prm");
+    PSPass = ini_.readString(kInitInfo, "PSPass", "");
+
+    Top = ini_.readInt(kWindow, "Top", -1);
+    Left = ini_.readInt(kWindow, "Left", -1);
+    Width = ini_.readInt(kWindow, "Width", -1);
+    Height = ini_.readInt(kWindow, "Height", -1);
+    State = static_cast<std::uint8_t>(ini_.readInt(kWindow, "State", 0));
+    ColSize = ini_.readString(kWindow, "ColSize", "");
+    SortState = ini_.readInt(kWindow, "SortState", 2);
+    ColumnToSort = ini_.readInt(kWindow, "ColumnToSort", 0);
+    removeFirstNoCase(sections, kWindow);
+
+    for (const std::string& name : sections) {
+        TModelData data{ini_.readString(name, "OSLanguageMagic", ""),
+                        ini_.readString(name, "InitialMark", ""),
+                        ini_.readString(name, "SystemName", "")};
+        if (data.OSLanguageMagic.empty() || data.InitialMark.empty() || data.SystemName.empty()) {
+            if (dialogs != nullptr) {
+                dialogs->message("機種セクション[" + text::displayFromCp932(name) + "]が正しくありません。\n",
+                                 "初期化エラー", Buttons::Ok, Icon::Exclamation);
+            }
+            continue;
+        }
+        TypeNames.push_back(name);
+        TypeTable[name] = data;
+    }
+
+    CurrentType = FileName;
+    if (auto it = TypeTable.find(FileName); it != TypeTable.end()) {
+        CurrentTypeData = it->second;
+    }
+    loaded_ = generalEntries();
+}
+
+std::vector<TQELIniFile::Entry> TQELIniFile::generalEntries() const {
+    const auto num = [](std::int32_t v) { return std::to_string(v); };
+    return {
+        {kInitInfo, "FileName", FileName},
+        {kInitInfo, "Port", Port},
+        {kInitInfo, "BaudRate", num(BaudRate)},
+        {kInitInfo, "Parity", num(Parity)},
+        {kInitInfo, "Timeout", num(Timeout)},
+        {kInitInfo, "Secret", Secret},
+        {kInitInfo, "Language", Language},
+        {kInitInfo, "BlockNum", BlockNum},
+        {kInitInfo, "IpAddress", IpAddress},
+        {kInitInfo, "FIFileName", FIFileName},
+        {kInitInfo, "FIPass", FIPass},
+        {kInitInfo, "SIFileName", SIFileName},
+        {kInitInfo, "SIPass", SIPass},
+        {kInitInfo, "PRFileName", PRFileName},
+        {kInitInfo, "PRPass", PRPass},
+        {kInitInfo, "PSFileName", PSFileName},
+        {kInitInfo, "PSPass", PSPass},
+        {kWindow, "Top", num(Top)},
+        {kWindow, "Left", num(Left)},
+        {kWindow, "Width", num(Width)},
+        {kWindow, "Height", num(Height)},
+        {kWindow, "State", num(State)},
+        {kWindow, "ColSize", ColSize},
+        {kWindow, "SortState", num(SortState)},
+        {kWindow, "ColumnToSort", num(ColumnToSort)},
+    };
+}
+
+bool TQELIniFile::Save(std::string* error) {
+    if (ReadOnly) {
+        return true;
+    }
+    // The file as it is now: another program may have changed it since it
+    // was read. A key is written when this run changed its value or the file
+    // lacks it; a key the run left alone keeps whatever the file holds now.
+    (void)ini_.reload(nullptr);
+    std::vector<Entry> now = generalEntries();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const Entry& e = now[i];
+        if (e.value != loaded_[i].value || !ini_.read(e.section, e.key)) {
+            ini_.write(e.section, e.key, e.value);
+        }
+    }
+    if (!ini_.flush(error)) {
+        return false;
+    }
+    loaded_ = std::move(now);
+    return true;
+}
+
+} // namespace qel

@@ -1,0 +1,364 @@
+#include "gui/editor/EditorPanel.h"
+
+#include "gui/editor/EditRecordDlg.h"
+#include "gui/editor/ParamListModel.h"
+#include "core/common/Language.h"
+#include "core/text/Cp932.h"
+#include "core/params/Misc.h"
+#include "core/settings/QelIniFile.h"
+#include "gui/text/QtText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace qel {
+namespace {
+
+constexpr const char* kWindowCaption = "KELMO TRQ";
+constexpr int kMinimumColumnWidths[kColumnCount] = {60, 36, 48, 48, 48, 48};
+
+// "Short|long" hints: the short one as tool tip, the long one in the status bar.
+void setHint(QAction* action, const char* hint) {
+    const QString text = QString::fromUtf8(hint);
+    action->setToolTip(text.section(QLatin1Char('|'), 0, 0));
+    action->setStatusTip(text.section(QLatin1Char('|'), 1));
+}
+
+// One change of the records on the undo stack. The change is in effect when
+// it is pushed, so the push's own redo does nothing.
+class RecordsUndoCommand : public QUndoCommand {
+public:
+    RecordsUndoCommand(TParamEditor& editor, std::shared_ptr<const RecordsChange> change)
+        : QUndoCommand(text::fromUtf8(change->Text)), editor_(editor),
+          change_(std::move(change)) {}
+    void undo() override { editor_.UndoChange(*change_); }
+    void redo() override {
+        if (pushed_) {
+            pushed_ = false;
+            return;
+        }
+        editor_.RedoChange(*change_);
+    }
+
+private:
+    TParamEditor& editor_;
+    std::shared_ptr<const RecordsChange> change_;
+    bool pushed_ = true;
+};
+
+} // namespace
+
+TEditorPanel::TEditorPanel(const EditorControls& controls, TQELIniFile& settings,
+                           std::unique_ptr<TQELFormatData>& formatData,
+                           std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs,
+                           LanHost& host, EditorTransferData transfer, ProgramFolders folders)
+    : c_(controls), dialogs_(dialogs),
+      editor_(std::make_unique<TParamEditor>(settings, formatData, paramData, dialogs, *this, host,
+                                             transfer, std::move(folders))) {
+    model_ = new ParamListModel(editor_->Rows, settings.Language, this);
+    QTableView* list = c_.list;
+    list->setModel(model_);
+    QHeaderView* header = list->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setMinimumSectionSize(0);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { editor_->ListView1ColumnClick(column); ShowSortIndicator(); });
+    // Each column keeps its own minimum width when the user drags it; stored
+    // widths are applied as they are.
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int i, int, int size) {
+        if (!applyingWidths_ && i >= 0 && i < kColumnCount && size < kMinimumColumnWidths[i]) {
+            header->resizeSection(i, kMinimumColumnWidths[i]);
+        }
+    });
+
+    // Rows of one text line each, the same height for all: a large image
+    // then lays out without measuring every row.
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+
+    undoStack_ = new QUndoStack(this);
+    BuildToolBar();
+
+    connect(c_.machineTypes, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { editor_->ComboBox1Change(index); });
+    connect(c_.searchButton, &QPushButton::clicked, this,
+            [this] { editor_->IdSearchButtonClick(text::toUtf8(c_.searchEdit->text())); });
+    c_.searchEdit->installEventFilter(this);
+
+    connect(c_.fileNew, &QAction::triggered, this, [this] { editor_->FileNew1Execute(); });
+    connect(c_.fileOpen, &QAction::triggered, this, [this] { editor_->FileOpenClick(); });
+    connect(c_.fileSave, &QAction::triggered, this, [this] { editor_->FileSave1Execute(); });
+    connect(c_.fileSaveAs, &QAction::triggered, this, [this] { editor_->FileSaveAs1Execute(); });
+    connect(c_.paramRecv, &QAction::triggered, this, [this] { editor_->ParamRecvClick(); });
+    connect(c_.paramSend, &QAction::triggered, this, [this] { editor_->ParamSendClick(); });
+    connect(c_.commTypeSerial, &QAction::triggered, this, [this] { editor_->SetSerialComm(); });
+    connect(c_.commTypeUdp, &QAction::triggered, this, [this] { editor_->SetUdpComm(); });
+    c_.fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    setHint(c_.fileNew, "新規作成|新しいパラメータファイルを作成する");
+    setHint(c_.fileOpen, "開く|既存のファイルを開く");
+    setHint(c_.fileSave, "上書き保存|現在のファイルに上書きで保存");
+    setHint(c_.fileSaveAs, "別名で保存|現在のファイルに新しい名前をつけて保存");
+
+    // Editing: double-click, Enter on the list, or the Edit entry; undo and
+    // redo through the undo stack.
+    const std::string& lang = settings.Language;
+    c_.recordEdit->setText(text::fromUtf8(pickText(lang, "編集(&E)...", "&Edit...")));
+    c_.recordAdd->setText(text::fromUtf8(pickText(lang, "追加(&A)...", "&Add...")));
+    c_.undo->setText(text::fromUtf8(pickText(lang, "元に戻す(&U)", "&Undo")));
+    c_.redo->setText(text::fromUtf8(pickText(lang, "やり直し(&R)", "&Redo")));
+    setHint(c_.recordEdit, pickText(lang, "編集|選択したデータレコードの値を編集",
+                                    "Edit|Edit the value of the selected data record"));
+    setHint(c_.recordAdd,
+            pickText(lang, "追加|機種データファイルにあってイメージにないデータレコードを追加",
+                     "Add|Add a data record the machine type defines but the image lacks"));
+    c_.recordEdit->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    c_.recordAdd->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    c_.undo->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowBack));
+    c_.redo->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowForward));
+    c_.undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    c_.redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    c_.undo->setEnabled(false);
+    c_.redo->setEnabled(false);
+    connect(c_.recordEdit, &QAction::triggered, this, [this] { EditCurrentRecord(); });
+    connect(c_.recordAdd, &QAction::triggered, this, [this] { editor_->AddRecord(); });
+    connect(c_.undo, &QAction::triggered, undoStack_, &QUndoStack::undo);
+    connect(c_.redo, &QAction::triggered, undoStack_, &QUndoStack::redo);
+    connect(undoStack_, &QUndoStack::canUndoChanged, c_.undo, &QAction::setEnabled);
+    connect(undoStack_, &QUndoStack::canRedoChanged, c_.redo, &QAction::setEnabled);
+    connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            editor_->EditRecord(static_cast<std::size_t>(index.row()));
+        }
+    });
+    list->installEventFilter(this);
+}
+
+void TEditorPanel::EditCurrentRecord() {
+    const QModelIndex current = c_.list->selectionModel()->currentIndex();
+    editor_->EditRecord(current.isValid() ? std::optional<std::size_t>(current.row())
+                                          : std::nullopt);
+}
+
+std::optional<std::vector<std::uint8_t>> TEditorPanel::EditRecord(
+    const RecordEditRequest& request) {
+    TEditRecordDlg dlg(request, dialogs_, c_.window);
+    dlg.setObjectName(QStringLiteral("EditRecordDlg"));
+    if (dlg.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dlg.State().Bytes();
+}
+
+std::optional<std::size_t> TEditorPanel::PickDefinition(const std::vector<TFormat>& choices) {
+    const std::string& lang = editor_->Language();
+    QDialog dlg(c_.window);
+    dlg.setObjectName(QStringLiteral("PickDefinitionDlg"));
+    dlg.setWindowTitle(text::fromUtf8(pickText(lang, "データレコード追加", "Add data record")));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* table = new QTableWidget(static_cast<int>(choices.size()), 3, &dlg);
+    table->setObjectName(QStringLiteral("DefinitionList"));
+    table->setHorizontalHeaderLabels({text::fromUtf8(ColumnCaption(lang, kColumnDataId)),
+                                      text::fromUtf8(ColumnCaption(lang, kColumnExplanation)),
+                                      text::fromUtf8(ColumnCaption(lang, kColumnSize))});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const TFormat& def = choices[i];
+        const int row = static_cast<int>(i);
+        table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("%1").arg(
+                                   def.DataId, 4, 16, QLatin1Char('0')).toUpper()));
+        table->setItem(row, 1, new QTableWidgetItem(text::fromCp932(def.Description)));
+        table->setItem(row, 2, new QTableWidgetItem(QString::number(def.Size)));
+    }
+    table->resizeColumnsToContents();
+    table->selectRow(0);
+    layout->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    connect(table, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
+    dlg.resize(420, 320);
+    if (dlg.exec() != QDialog::Accepted || table->currentRow() < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(table->currentRow());
+}
+
+void TEditorPanel::ChangeMade(std::shared_ptr<const RecordsChange> change) {
+    undoStack_->push(new RecordsUndoCommand(*editor_, std::move(change)));
+}
+
+void TEditorPanel::ChangesCleared() { undoStack_->clear(); }
+
+TEditorPanel::~TEditorPanel() = default;
+
+void TEditorPanel::BuildToolBar() {
+    QToolBar* bar = c_.toolBar;
+    QStyle* style = QApplication::style();
+    // The file commands and the transfers share their menu entries' actions.
+    c_.fileNew->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+    c_.fileOpen->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    c_.fileSave->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    c_.paramRecv->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    c_.paramSend->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+
+    eraseAction_ = new QAction(style->standardIcon(QStyle::SP_TrashIcon),
+                               QString::fromUtf8("削除"), this);
+    eraseAction_->setObjectName(QStringLiteral("EraseAction"));
+    eraseAction_->setToolTip(QString::fromUtf8("チェックしたデータレコードを削除"));
+    connect(eraseAction_, &QAction::triggered, this, [this] { editor_->EraseButtonClick(); });
+    commChgAction_ = new QAction(style->standardIcon(QStyle::SP_BrowserReload),
+                                 QString::fromUtf8("通信切替"), this);
+    commChgAction_->setObjectName(QStringLiteral("CommChgAction"));
+    commChgAction_->setToolTip(QString::fromUtf8("通信切替"));
+    connect(commChgAction_, &QAction::triggered, this, [this] { editor_->CommChgButtonClick(); });
+
+    QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().first();
+    const std::pair<QAction*, const char*> buttons[] = {
+        {c_.fileNew, "NewButton"},     {c_.fileOpen, "OpenButton"},
+        {c_.fileSave, "SaveButton"},   {c_.paramRecv, "RecvButton"},
+        {c_.paramSend, "SendButton"},  {eraseAction_, "EraseButton"},
+        {c_.recordEdit, "EditButton"}, {c_.recordAdd, "AddButton"},
+        {c_.undo, "UndoButton"},       {c_.redo, "RedoButton"},
+        {commChgAction_, "CommChgButton"},
+    };
+    for (const auto& [action, name] : buttons) {
+        bar->insertAction(first, action);
+        if (QWidget* button = bar->widgetForAction(action)) {
+            button->setObjectName(QString::fromLatin1(name));
+        }
+        if (action == c_.fileSave || action == c_.redo || action == commChgAction_) {
+            bar->insertSeparator(first);
+        }
+    }
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void TEditorPanel::StartDefinitions() {
+    const std::array<int, kColumnCount> widths = editor_->StartDefinitions();
+    applyingWidths_ = true;
+    for (int i = 0; i < kColumnCount; ++i) {
+        c_.list->horizontalHeader()->resizeSection(i, widths[static_cast<std::size_t>(i)]);
+    }
+    applyingWidths_ = false;
+    ShowSortIndicator();
+}
+
+void TEditorPanel::StartStatus() { editor_->StartStatus(); }
+
+void TEditorPanel::StoreState() {
+    std::array<int, kColumnCount> widths{};
+    for (int i = 0; i < kColumnCount; ++i) {
+        widths[static_cast<std::size_t>(i)] = c_.list->horizontalHeader()->sectionSize(i);
+    }
+    editor_->StoreState(widths);
+}
+
+void TEditorPanel::ShowSortIndicator() {
+    QHeaderView* header = c_.list->horizontalHeader();
+    const bool sorted = editor_->SortState != kSortImageOrder;
+    header->setSortIndicatorShown(sorted);
+    if (sorted) {
+        header->setSortIndicator(editor_->ColumnToSort, editor_->SortState == kSortAscending
+                                                            ? Qt::AscendingOrder
+                                                            : Qt::DescendingOrder);
+    }
+}
+
+void TEditorPanel::RowsReset() { model_->reset(); }
+
+void TEditorPanel::SetStatusText(int panel, const std::string& utf8) {
+    if (panel >= 0 && panel < 4 && c_.statusPanels[static_cast<std::size_t>(panel)] != nullptr) {
+        c_.statusPanels[static_cast<std::size_t>(panel)]->setText(text::fromUtf8(utf8));
+    }
+}
+
+void TEditorPanel::SetTitle(const std::string& utf8) {
+    c_.window->setWindowTitle(utf8.empty() ? QString::fromUtf8(kWindowCaption)
+                                           : text::fromUtf8(utf8));
+}
+
+void TEditorPanel::SetImageCommandsEnabled(bool on) {
+    for (QAction* a :
+         {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_, c_.recordEdit, c_.recordAdd}) {
+        a->setEnabled(on);
+    }
+}
+
+void TEditorPanel::SetMachineTypeEntries(const std::vector<std::string>& cp932Names) {
+    c_.machineTypes->clear();
+    for (const std::string& name : cp932Names) {
+        c_.machineTypes->addItem(text::fromCp932(name));
+    }
+}
+
+void TEditorPanel::SelectMachineType(int index) { c_.machineTypes->setCurrentIndex(index); }
+
+void TEditorPanel::FocusList() { c_.list->setFocus(); }
+
+void TEditorPanel::ShowRow(std::size_t row) {
+    const QModelIndex index = model_->index(static_cast<int>(row), 0);
+    c_.list->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    c_.list->scrollTo(index, QAbstractItemView::EnsureVisible);
+    c_.list->setFocus();
+}
+
+void TEditorPanel::ShowCommType(std::int32_t type) {
+    c_.commTypeSerial->setChecked(type == 0);
+    c_.commTypeUdp->setChecked(type == 1);
+}
+
+bool TEditorPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on the list edits the current row.
+    if (watched == c_.list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditCurrentRecord();
+            return true;
+        }
+    }
+    // The search field takes hexadecimal digits (upper-cased), blanks and
+    // control keys; Enter and every other character are dropped.
+    if (watched == c_.searchEdit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            return true;
+        }
+        const QString typed = key->text();
+        if (typed.size() == 1 && typed[0].isPrint()) {
+            const char32_t accepted = FilterHexKey(typed[0].unicode());
+            if (accepted == 0) {
+                return true;
+            }
+            if (accepted != typed[0].unicode()) {
+                c_.searchEdit->insert(QString(QChar(static_cast<char16_t>(accepted))));
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qel

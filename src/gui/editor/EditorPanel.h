@@ -1,0 +1,107 @@
+#pragma once
+// The parameter editor's widgets: the list over its item model, the tool
+// bar, the machine-type box, the ID search, the status bar and the editor's
+// menu entries, wired to the editor's commands. The main window creates the
+// controls and hands them over; this class shows what the editor tells it.
+
+#include "core/editor/ParamEditor.h"
+
+#include <QObject>
+#include <array>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPushButton;
+class QToolBar;
+class QTableView;
+class QUndoStack;
+
+namespace qel {
+
+class ParamListModel;
+
+struct EditorControls {
+    QMainWindow* window = nullptr;
+    QTableView* list = nullptr;
+    QToolBar* toolBar = nullptr;
+    QComboBox* machineTypes = nullptr;
+    QLineEdit* searchEdit = nullptr;
+    QPushButton* searchButton = nullptr;
+    std::array<QLabel*, 4> statusPanels{};
+    // Menu entries.
+    QAction* fileNew = nullptr;
+    QAction* fileOpen = nullptr;
+    QAction* fileSave = nullptr;
+    QAction* fileSaveAs = nullptr;
+    QAction* paramRecv = nullptr;
+    QAction* paramSend = nullptr;
+    QAction* commTypeSerial = nullptr;
+    QAction* commTypeUdp = nullptr;
+    QAction* recordEdit = nullptr;
+    QAction* recordAdd = nullptr;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+};
+
+class TEditorPanel : public QObject, public EditorView {
+    Q_OBJECT
+
+public:
+    TEditorPanel(const EditorControls& controls, TQELIniFile& settings,
+                 std::unique_ptr<TQELFormatData>& formatData,
+                 std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs, LanHost& host,
+                 EditorTransferData transfer, ProgramFolders folders);
+    ~TEditorPanel() override;
+
+    TEditorPanel(const TEditorPanel&) = delete;
+    TEditorPanel& operator=(const TEditorPanel&) = delete;
+
+    [[nodiscard]] TParamEditor& editor() { return *editor_; }
+    [[nodiscard]] ParamListModel& model() { return *model_; }
+
+    // Start-up steps of the editor (before the serial ports, and last).
+    void StartDefinitions();
+    void StartStatus();
+    // Close: sort state and column widths into the settings.
+    void StoreState();
+
+    // EditorView
+    void RowsReset() override;
+    void SetStatusText(int panel, const std::string& utf8) override;
+    void SetTitle(const std::string& utf8) override;
+    void SetImageCommandsEnabled(bool on) override;
+    void SetMachineTypeEntries(const std::vector<std::string>& cp932Names) override;
+    void SelectMachineType(int index) override;
+    void FocusList() override;
+    void ShowRow(std::size_t row) override;
+    void ShowCommType(std::int32_t type) override;
+    std::optional<std::vector<std::uint8_t>> EditRecord(const RecordEditRequest& request) override;
+    std::optional<std::size_t> PickDefinition(const std::vector<TFormat>& choices) override;
+    void ChangeMade(std::shared_ptr<const RecordsChange> change) override;
+    void ChangesCleared() override;
+
+    [[nodiscard]] QUndoStack& undoStack() { return *undoStack_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildToolBar();
+    void ShowSortIndicator();
+    void EditCurrentRecord();
+
+    EditorControls c_;
+    Dialogs& dialogs_;
+    QUndoStack* undoStack_ = nullptr;
+    std::unique_ptr<TParamEditor> editor_;
+    ParamListModel* model_ = nullptr;
+    QAction* eraseAction_ = nullptr;
+    QAction* commChgAction_ = nullptr;
+    bool applyingWidths_ = false;
+};
+
+} // namespace qel

@@ -1,0 +1,104 @@
+#include "gui/editor/ParamListModel.h"
+
+#include "gui/text/QtText.h"
+
+#include <QColor>
+
+namespace qel {
+
+const QColor ParamListModel::kInRange(175, 175, 255);
+const QColor ParamListModel::kOutOfRange(255, 175, 175);
+
+namespace {
+
+const std::string& columnText(const EditorRow& row, int column) {
+    switch (column) {
+    case 0:
+        return row.Texts.DataId;
+    case 1:
+        return row.Texts.Description;
+    case 2:
+        return row.Texts.Size;
+    case 3:
+        return row.Texts.Data;
+    case 4:
+        return row.Texts.Minimum;
+    default:
+        return row.Texts.Maximum;
+    }
+}
+
+} // namespace
+
+ParamListModel::ParamListModel(std::vector<EditorRow>& rows, std::string language,
+                               QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows), language_(std::move(language)) {}
+
+int ParamListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ParamListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ParamListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+        return {};
+    }
+    const EditorRow& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return text::fromCp932(columnText(row, index.column()));
+    case Qt::CheckStateRole:
+        if (index.column() == 0) {
+            return row.Checked ? Qt::Checked : Qt::Unchecked;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        switch (row.Colour) {
+        case RowColour::InRange:
+            return kInRange;
+        case RowColour::OutOfRange:
+            return kOutOfRange;
+        case RowColour::Default:
+            break;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool ParamListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() ||
+        index.row() >= static_cast<int>(rows_.size())) {
+        return false;
+    }
+    rows_[static_cast<std::size_t>(index.row())].Checked =
+        value.value<Qt::CheckState>() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags ParamListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0) {
+        f |= Qt::ItemIsUserCheckable;
+    }
+    return f;
+}
+
+QVariant ParamListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    return text::fromUtf8(ColumnCaption(language_, section));
+}
+
+void ParamListModel::reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+} // namespace qel

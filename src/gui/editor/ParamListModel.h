@@ -1,0 +1,39 @@
+#pragma once
+// The parameter list as an item model: a view over the editor's rows, in
+// their displayed order. A refill or a new order is one model reset; the
+// check boxes are the only thing the user changes through it.
+
+#include "core/editor/EditorRows.h"
+
+#include <QAbstractTableModel>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+class ParamListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    ParamListModel(std::vector<EditorRow>& rows, std::string language, QObject* parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+
+    // The rows were rebuilt or reordered.
+    void reset();
+
+    static const QColor kInRange;    // light blue
+    static const QColor kOutOfRange; // light red
+
+private:
+    std::vector<EditorRow>& rows_;
+    std::string language_;
+};
+
+} // namespace qel
