@@ -11,6 +11,7 @@
 #include "core/ops/DateTimeText.h"
 #include "core/ops/FleetHosts.h"
 #include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,7 @@ struct FleetArgs {
     std::string local;  // put: the file to send; get: the pattern
     std::string remote; // put, get: UTF-8 as given
     std::string at;     // datetime
+    std::uint64_t maxSize = qel::kToolReceiveLimit; // get
 };
 
 enum class Result { Waiting, Running, Done, Failed, TimedOut, Cancelled };
@@ -114,7 +116,10 @@ public:
 
 private:
     void note(std::string text) {
+        // One line in the table, and nothing a printer sent can drive the
+        // terminal.
         std::replace(text.begin(), text.end(), '\n', ' ');
+        text = qel::text::ReplaceControls(text);
         while (!text.empty() && text.back() == ' ') {
             text.pop_back();
         }
@@ -125,10 +130,15 @@ private:
     Printer& printer_;
 };
 
-std::string dotted(std::uint32_t address) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&address); // network order
-    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-           std::to_string(b[3]);
+// A printer's name from the HOSTS file as a terminal may show it: control
+// characters replaced (UTF-8 here; a Windows HOSTS file is cp932, whose
+// control bytes the parser refuses).
+std::string shown(const std::string& text) {
+#ifdef _WIN32
+    return text;
+#else
+    return qel::text::ReplaceControls(text);
+#endif
 }
 
 // Display widths: UTF-8 characters (Linux) or bytes (cp932 on Windows).
@@ -256,34 +266,43 @@ private:
         PrinterReporter reporter(printer);
         Result result = Result::Failed;
         // A name that resolves to nothing would aim the exchange at the
-        // broadcast address.
-        std::string address = printer.host.host;
-        if (!qel::IsDottedAddress(address)) {
-            const std::uint32_t resolved = qel::CUdpSock::Resolve(address);
-            address = resolved == qel::netsys::kNoAddress ? std::string() : dotted(resolved);
+        // broadcast address. The look-up hears Ctrl+C: a silent name server
+        // holds up neither the cancel nor the other printers.
+        std::optional<std::string> address = printer.host.host;
+        if (!qel::IsDottedAddress(*address)) {
+            address = lookUpHost(*address);
         }
-        if (address.empty()) {
+        if (!address) {
+            result = Result::Cancelled;
+        } else if (address->empty()) {
             reporter.failure =
                 qel::pickText(args_.language, "ホスト名が見つかりません", "host name not found");
         } else {
             std::vector<std::uint8_t> buffer;
+            FileSink file(printer.localPath);
             qel::TftpOutcome outcome = qel::TftpOutcome::Failed;
             switch (args_.action) {
             case Action::Put:
                 // Every worker sends the same bytes; a write only reads them.
-                outcome = runExchange(address, args_.port, remoteWire_, true, putBytes_, reporter,
+                outcome = runExchange(*address, args_.port, remoteWire_, true, putBytes_, reporter,
                                       args_.language, &reporter);
                 break;
             case Action::DateTime: {
                 const std::string text = qel::DateTimeText(at_ ? *at_ : qel::LocalTimeNow());
                 buffer.assign(text.begin(), text.end());
-                outcome = runExchange(address, args_.port, qel::kDateTimeFileName, true, buffer,
+                outcome = runExchange(*address, args_.port, qel::kDateTimeFileName, true, buffer,
                                       reporter, args_.language, &reporter);
                 break;
             }
             case Action::Get:
-                outcome = runExchange(address, args_.port, remoteWire_, false, buffer, reporter,
-                                      args_.language, &reporter);
+                // Block by block into the file's temporary copy: memory
+                // stays flat however many printers send however much.
+                if (!file.Open()) {
+                    reporter.failure = file.Failure();
+                    break;
+                }
+                outcome = runRead(*address, args_.port, remoteWire_, file, args_.maxSize, reporter,
+                                  args_.language, &reporter);
                 break;
             }
             switch (outcome) {
@@ -299,14 +318,13 @@ private:
             case qel::TftpOutcome::Failed:
                 break;
             }
-            std::string error;
-            if (result == Result::Done && args_.action == Action::Get &&
-                !qel::writeFileAtomically(
-                    printer.localPath,
-                    std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()),
-                    &error)) {
-                result = Result::Failed;
-                reporter.failure = printer.localPath + ": " + error;
+            if (args_.action == Action::Get) {
+                if (result != Result::Done) {
+                    file.Abort();
+                } else if (!file.Commit()) {
+                    result = Result::Failed;
+                    reporter.failure = file.Failure();
+                }
             }
         }
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -328,7 +346,7 @@ private:
     }
 
     std::string label(const Printer& p) const {
-        return p.host.name.empty() ? p.host.host : p.host.host + " (" + p.host.name + ")";
+        return p.host.name.empty() ? p.host.host : p.host.host + " (" + shown(p.host.name) + ")";
     }
 
     std::string finishedLine(const Printer& p) const {
@@ -389,8 +407,9 @@ private:
                                                 "bytes",   "seconds", "message"};
         std::vector<std::vector<std::string>> rows;
         for (const auto& p : printers_) {
-            rows.push_back({p->host.host, p->host.name, resultText(p->result),
-                            std::to_string(p->bytes.load()), secondsText(p->seconds), p->message});
+            rows.push_back({p->host.host, shown(p->host.name), resultText(p->result),
+                            std::to_string(p->bytes.load()), secondsText(p->seconds),
+                            qel::text::ReplaceControls(p->message)});
         }
         std::vector<std::size_t> widths;
         for (std::size_t c = 0; c < heads.size(); ++c) {
@@ -515,15 +534,20 @@ int runFleet(const FleetArgs& args) {
     }
     std::vector<std::uint8_t> hostsBytes;
     std::string error;
-    if (!qel::readWholeFile(args.hostsFile, hostsBytes, &error)) {
-        writeErr(args.hostsFile + ": " + error + "\n");
+    if (!qel::readWholeFileUpTo(args.hostsFile, qel::kMaxHostsFileBytes, hostsBytes, &error)) {
+        writeErr(error + "\n");
         return kExitUsage;
     }
     std::vector<qel::FleetHost> hosts;
+#ifdef _WIN32
+    constexpr auto kEncoding = qel::HostsEncoding::Cp932; // a Windows editor's file
+#else
+    constexpr auto kEncoding = qel::HostsEncoding::Utf8;
+#endif
     if (!qel::ParseFleetHosts(
             std::string_view(reinterpret_cast<const char*>(hostsBytes.data()), hostsBytes.size()),
-            args.language, hosts, error)) {
-        writeErr(args.hostsFile + ": " + error + "\n");
+            args.language, hosts, error, kEncoding)) {
+        writeErrText(args.hostsFile + ": " + error + "\n");
         return kExitUsage;
     }
     std::string remote;
@@ -544,7 +568,7 @@ int runFleet(const FleetArgs& args) {
             return kExitUsage;
         }
         if (!qel::FleetLocalPaths(args.local, hosts, args.language, paths, error)) {
-            writeErr(args.hostsFile + ": " + error + "\n");
+            writeErrText(args.hostsFile + ": " + error + "\n");
             return kExitUsage;
         }
     }
@@ -612,6 +636,10 @@ void registerFleetCommand(CLI::App& app, int& exitCode) {
     get->add_option("LOCAL-PATTERN", args->local,
                     "Files to write, with {host} and {name} (for example params/{name}.prm)")
         ->required();
+    get->add_option("--max-size", args->maxSize,
+                    "Largest file taken from each printer, in bytes (0: no limit); a larger one "
+                    "is stopped and not written")
+        ->capture_default_str();
     get->callback([args, &exitCode] {
         args->action = Action::Get;
         exitCode = runFleet(*args);

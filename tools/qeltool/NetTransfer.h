@@ -4,6 +4,7 @@
 // cp932 and one run of the TFTP exchange.
 
 #include "core/common/Dialogs.h"
+#include "core/common/FileIo.h"
 #include "core/net/TftpClient.h"
 
 #include <cstdint>
@@ -67,5 +68,40 @@ qel::TftpOutcome runExchange(const std::string& host, int port, const std::strin
                              bool write, std::vector<std::uint8_t>& buffer,
                              qel::TftpReporter& reporter, const std::string& language,
                              qel::Dialogs* boxes);
+
+// One read into `sink`, stopped with an error packet past `maxBytes` (0: no
+// limit).
+qel::TftpOutcome runRead(const std::string& host, int port, const std::string& remote,
+                         qel::TftpSink& sink, std::uint64_t maxBytes, qel::TftpReporter& reporter,
+                         const std::string& language, qel::Dialogs* boxes);
+
+// The address to aim at for `host`: a dotted address as it is, a name looked
+// up while Ctrl+C is watched. Nothing when Ctrl+C came first; an empty text
+// when the name resolves to nothing.
+std::optional<std::string> lookUpHost(const std::string& host);
+
+// Where a received file goes: its temporary file beside the target, block by
+// block as the blocks arrive (the target is replaced only at Commit).
+class FileSink final : public qel::TftpSink {
+public:
+    explicit FileSink(std::string path) : path_(std::move(path)) {}
+    // Checks the target and creates the temporary file; false with the
+    // reason in Failure().
+    bool Open();
+    bool Append(const std::uint8_t* data, std::size_t length) override;
+    [[nodiscard]] std::string Failure() const override { return failure_; }
+    // Puts the file in place; false with the reason in Failure().
+    bool Commit();
+    void Abort() { writer_.Abort(); }
+
+private:
+    std::string path_;
+    qel::AtomicFileWriter writer_;
+    std::string failure_;
+};
+
+// Standard output's texts from a printer or a file: control characters
+// replaced, line ends kept.
+void writeErrText(const std::string& text);
 
 } // namespace qeltool

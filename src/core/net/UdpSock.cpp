@@ -3,7 +3,12 @@
 #include "core/common/Dialogs.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace qel {
 
@@ -75,6 +80,39 @@ std::uint32_t CUdpSock::Resolve(const std::string& hostText) {
     return netsys::resolveIpv4(hostText);
 }
 
+std::optional<std::uint32_t> CUdpSock::ResolveCancellable(const std::string& hostText,
+                                                          const std::function<bool()>& cancelled,
+                                                          std::chrono::milliseconds poll) {
+    struct Lookup {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::uint32_t address = netsys::kNoAddress;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, hostText] {
+            const std::uint32_t address = netsys::resolveIpv4(hostText);
+            const std::lock_guard<std::mutex> hold(lookup->lock);
+            lookup->address = address;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return netsys::resolveIpv4(hostText); // no thread to be had: wait for it here
+    }
+    std::unique_lock<std::mutex> hold(lookup->lock);
+    while (!lookup->done.wait_for(hold, poll, [&] { return lookup->finished; })) {
+        hold.unlock();
+        const bool stop = cancelled && cancelled();
+        hold.lock();
+        if (stop && !lookup->finished) {
+            return std::nullopt;
+        }
+    }
+    return lookup->address;
+}
+
 int CUdpSock::Send(const std::uint8_t* data, int length) {
     if (!IsOpen() || PeerPort == 0 || length < 0) {
         return 0;
@@ -97,7 +135,8 @@ int CUdpSock::Receive(std::uint8_t* area, int capacity) {
         case Got::Nothing:
             return 0;
         case Got::Interrupted:
-            continue; // a signal is no datagram; the caller asked for the full wait
+        case Got::OtherPort:
+            continue; // no datagram of the transfer; the caller asked for the full wait
         case Got::Failed:
             return LastResult;
         }
@@ -143,6 +182,11 @@ CUdpSock::Got CUdpSock::ReceiveWithin(std::uint8_t* area, int capacity,
             // refusing each other's refusals would never stop.
             if (!(n >= 2 && area[0] == 0 && area[1] == tftp::kError)) {
                 answerStranger(from);
+            }
+            if (peerLearnt_ && from.address == PeerAddress.address) {
+                LastResult = n;
+                length = n;
+                return Got::OtherPort;
             }
             if (Clock::now() >= deadline) {
                 LastResult = 0;
