@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace qel::test {
@@ -222,13 +223,55 @@ TEST_F(FormatDataTest, ExplosiveExpansionFailsInsteadOfExhaustingMemory) {
     }
     text += "[L30]\n1,,1,leaf\n";
     const std::string message = failure(text);
-    EXPECT_NE(message.find("定義の数が多すぎます"), std::string::npos) << message;
-
-    std::string deep = "config:T\n1,L0,0,top\n";
-    for (int i = 0; i < 100; ++i) {
-        deep += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,x\n";
+    EXPECT_NE(message.find("説明の合計が"), std::string::npos) << message;
+    // With little to copy, the count of definitions stops a file.
+    std::string flat = "config:T\n";
+    for (std::size_t i = 0; i <= TQELFormatData::kMaxDefinitions; ++i) {
+        flat += "1,,1,a\n";
     }
-    EXPECT_NE(failure(deep).find("サブセクションの入れ子が深すぎます"), std::string::npos);
+    EXPECT_NE(failure(flat).find("定義の数が多すぎます"), std::string::npos);
+
+    // Sections nested 64 deep load; 65 (or 100) are refused.
+    const auto nested = [](int levels) {
+        std::string deep = "config:T\n1,L0,0,top\n";
+        for (int i = 0; i < levels; ++i) {
+            deep += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,x\n";
+        }
+        return deep;
+    };
+    EXPECT_EQ(load(nested(64)).Definitions.size(), 65u);
+    for (const int levels : {65, 100}) {
+        EXPECT_NE(failure(nested(levels)).find("サブセクションの入れ子が深すぎます"),
+                  std::string::npos)
+            << levels;
+    }
+
+    // A 4 KB file: 18 levels that each name the next twice and one long
+    // description would copy it into 2^19 entries, gigabytes; the budget of
+    // description bytes stops it early.
+    std::string wide = "config:T\n1,L0,0," + std::string(3500, 'd') + "\n";
+    for (int i = 0; i < 18; ++i) {
+        wide += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,a\n2,L" +
+                std::to_string(i + 1) + ",1,b\n";
+    }
+    wide += "[L18]\n1,,1,leaf\n";
+    ASSERT_LT(wide.size(), 4096u);
+    const std::string refused = failure(wide);
+    EXPECT_NE(refused.find("説明の合計が 16777216 バイトを超えます："), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find(std::string(kPath) + " ["), std::string::npos) << refused;
+}
+
+TEST_F(FormatDataTest, AFileTooLargeForADefinitionFileIsNotRead) {
+    TempDir dir;
+    const std::string path = dir.file("HUGE.cfg");
+    writeFile(path, "config:HUGE\n");
+    std::filesystem::resize_file(path, TQELFormatData::kMaxFileBytes + 1); // sparse
+    EXPECT_THROW(TQELFormatData(path, dialogs), FileReadError);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text.rfind("ファイルを開けませんでした：\n" + path + "\n", 0),
+              0u);
+    EXPECT_NE(dialogs.messages[0].text.find("File too large"), std::string::npos);
 }
 
 TEST_F(FormatDataTest, FilesAndLookUps) {

@@ -48,7 +48,7 @@ bool readInto(int fd, const std::string& path, std::uint64_t maxBytes,
     const auto tooLarge = [&] {
         out.clear();
         if (error != nullptr) {
-            *error = "cannot read " + path + ": File too large (more than " +
+            *error = "cannot read " + path + ": " + std::string(kFileTooLargeText) + " (more than " +
                      std::to_string(maxBytes) + " bytes)";
         }
         return false;

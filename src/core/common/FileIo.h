@@ -13,7 +13,9 @@ namespace qel {
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string* error);
 
 // Reads the whole file unless it holds more than `maxBytes`: a larger file
-// is refused, with a reason, before it is read into memory.
+// is refused, with a reason holding kFileTooLargeText, before it is read
+// into memory.
+inline constexpr std::string_view kFileTooLargeText = "File too large";
 bool readWholeFileUpTo(const std::string& path, std::uint64_t maxBytes,
                        std::vector<std::uint8_t>& out, std::string* error);
 

@@ -226,7 +226,7 @@ bool readFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::
     const auto tooLarge = [&] {
         out.clear();
         if (error != nullptr) {
-            *error = "cannot read " + text::displayFromCp932(path) + ": File too large (more than " +
+            *error = "cannot read " + text::displayFromCp932(path) + ": " + std::string(kFileTooLargeText) + " (more than " +
                      std::to_string(maxBytes) + " bytes)";
         }
         return false;

@@ -143,6 +143,7 @@ private:
     std::vector<Line> lines_;
     std::unordered_map<std::string_view, std::size_t> sections_;
     TFormatArray* out_ = nullptr;
+    std::size_t descriptionBytes_ = 0;
 };
 
 Loader::Entry Loader::convert(std::size_t index, bool inSection) {
@@ -179,6 +180,13 @@ void Loader::append(TFormat format, std::size_t index) {
     if (out_->size() >= TQELFormatData::kMaxDefinitions) {
         fail(std::string(pickText(language_, "定義の数が多すぎます：",
                                   "The file expands to too many definitions:")) +
+             "\n" + lineRef(index));
+    }
+    descriptionBytes_ += format.Description.size();
+    if (descriptionBytes_ > TQELFormatData::kMaxDescriptionBytes) {
+        const std::string limit = std::to_string(TQELFormatData::kMaxDescriptionBytes);
+        fail(pickText(language_, "説明の合計が " + limit + " バイトを超えます：",
+                      "The descriptions expand to more than " + limit + " bytes:") +
              "\n" + lineRef(index));
     }
     out_->push_back(std::move(format));
@@ -342,9 +350,13 @@ bool ParseDefinitionInt(std::string_view text, std::int32_t& value) {
 TQELFormatData::TQELFormatData(const std::string& path, Dialogs& dialogs,
                                std::string_view language) {
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes, nullptr)) {
-        dialogs.message("ファイルを開けませんでした：\n" + path, kCaption, Buttons::Ok,
-                        Icon::Error);
+    std::string reason;
+    if (!readWholeFileUpTo(path, kMaxFileBytes, bytes, &reason)) {
+        std::string text = "ファイルを開けませんでした：\n" + path;
+        if (reason.find(kFileTooLargeText) != std::string::npos) {
+            text += "\n" + reason;
+        }
+        dialogs.message(text, kCaption, Buttons::Ok, Icon::Error);
         throw FileReadError();
     }
     load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, dialogs,

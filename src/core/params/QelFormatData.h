@@ -74,9 +74,15 @@ public:
     std::string ModelName;                          // cp932, from the first line
     const TFormatArray& Definitions = definitions_; // load order, read-only
 
-    // Limits that keep a hostile file from expanding without end.
+    // Limits that keep a hostile file from expanding without end: sections
+    // nested at most this deep, at most this many definitions, and at most
+    // this many description bytes in all (each expanded entry carries the
+    // descriptions of the entries that lead to it).
     static constexpr std::size_t kMaxNesting = 64;
     static constexpr std::size_t kMaxDefinitions = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxDescriptionBytes = std::size_t{16} << 20;
+    // The largest definition file read.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{16} << 20;
 
 private:
     static constexpr std::uint32_t kNotDefined = 0xFFFFFFFFu;
