@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-translations-l10n
   # tests: virtual display, screenshots, real TFTP peers
   xvfb xauth imagemagick xdotool tftpd-hpa tftp-hpa atftp dnsmasq-base curl iproute2
+  # benchmarks: peak memory of a command (scripts/bench_get_memory.sh)
+  time
   # Windows build of the core and qeltool, run under Wine (scripts/test_windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64 python3
   # code style tools

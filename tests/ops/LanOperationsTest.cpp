@@ -239,6 +239,14 @@ TEST(ProposeReceiveName, UsesTheFirstValidMachineNameRecord) {
         {"short file", machineNameRecord("ABC").substr(0, 15), "English", "new.prm"},
         {"no record", std::string(64, '\0'), "English", "new.prm"},
         {"twelve letters", machineNameRecord("ABCDEFGHIJKL"), "English", "ABCDEFGHIJKL.prm"},
+        // The printer's name leads nowhere but into the dialog's folder.
+        {"parent folders", machineNameRecord("../../x"), "English", "new.prm"},
+        {"absolute path", machineNameRecord("/root/.x"), "English", "new.prm"},
+        {"backslash", machineNameRecord("a\\b"), "English", "new.prm"},
+        {"drive", machineNameRecord("C:x"), "English", "new.prm"},
+        {"hidden file", machineNameRecord(".bashrc"), "Japanese", "新規.prm"},
+        {"control character", machineNameRecord("A\x1b[2J"), "English", "new.prm"},
+        {"table sign is no backslash", machineNameRecord("\x95\x5c"), "English", "表.prm"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ProposeReceiveName(bytesOf(c.data), c.language), c.expected) << c.what;

@@ -1,12 +1,15 @@
 #include "ParamCli.h"
 
+#include "core/text/Printable.h"
+
 #include <iostream>
 
 namespace qeltool {
 
 qel::Answer CliDialogs::message(const std::string& text, const std::string& caption,
                                 qel::Buttons buttons, qel::Icon /*icon*/) {
-    std::cerr << caption << ": " << text << '\n';
+    // The texts quote files (a definition line, a section name) as they are.
+    std::cerr << qel::text::ReplaceControls(caption + ": " + text, true) << '\n';
     switch (buttons) {
     case qel::Buttons::Ok:
         return qel::Answer::Ok;

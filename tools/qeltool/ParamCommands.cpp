@@ -17,11 +17,11 @@
 #include "core/params/RecordValue.h"
 #include "core/settings/QelIniFile.h"
 #include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -46,8 +46,10 @@ std::string hexText(const std::vector<std::uint8_t>& bytes) {
 // Thrown after the reason has been printed; the command exits with 1.
 struct Failed {};
 
+// Messages quote file contents and values as given: nothing in them may
+// drive the terminal.
 [[noreturn]] void fail(const std::string& text) {
-    std::cerr << text << '\n';
+    std::cerr << qel::text::ReplaceControls(text, true) << '\n';
     throw Failed{};
 }
 
@@ -85,7 +87,8 @@ std::unique_ptr<qel::TQELParamData> loadImage(qel::TQELIniFile& settings, qel::D
                                               const std::string& path) {
     auto data = std::make_unique<qel::TQELParamData>(settings, dialogs);
     std::string reason;
-    if (!qel::readWholeFile(path, data->Image, &reason)) {
+    if (!qel::readWholeFileUpTo(path, qel::TQELParamData::kMaxImageFileBytes, data->Image,
+                                &reason)) {
         fail(reason);
     }
     if (data->Image.size() > static_cast<std::size_t>(INT32_MAX)) {
@@ -250,7 +253,7 @@ template <typename Body> int guarded(Body body) {
     } catch (const Failed&) {
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        std::cerr << qel::text::ReplaceControls(e.what(), true) << '\n';
         return 1;
     }
 }
@@ -467,6 +470,15 @@ void applyEdit(qel::TQELParamData& data, const qel::TQELFormatData& formats,
     }
     const std::string shownId = qel::BytesToHex(std::vector<std::uint8_t>{
         static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)});
+    if (!qel::TQELParamData::CanStoreId(id)) {
+        fail(qel::pickText(language,
+                           "ID " + shownId +
+                               ": FF00 以上のデータIDはイメージに入れられません（先頭のバイトが"
+                               "埋め草として読まれます）。",
+                           "ID " + shownId +
+                               ": data IDs FF00 and above cannot be stored (their first byte "
+                               "reads as fill)."));
+    }
     const qel::TFormat* def = qel::DefinitionOf(&formats, id);
     auto record = std::find_if(data.Records.begin(), data.Records.end(),
                                [id](const qel::TParamRecord& r) { return r.DataId == id; });
@@ -532,91 +544,24 @@ int runSet(const std::string& config, const std::string& name, const std::string
     return 0;
 }
 
-// The fields of one listing line, split at every comma.
-std::vector<std::string_view> csvFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            return fields;
-        }
-        fields.push_back(line.substr(start, comma - start));
-        start = comma + 1;
-    }
-}
-
-bool decimalField(std::string_view text, std::uint32_t max, std::uint32_t& value) {
-    if (text.empty() || text.size() > 10) {
-        return false;
-    }
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size() && value <= max;
-}
-
 // A new image of the type, as New makes it, holding the records of the
-// listing's rows in their order: ID from field 1, data from field 3, checked
-// against the size in field 2. The fields after the third (the value and an
-// explanation, which may hold commas) are not read.
+// listing's rows in their order (see qel::ReadCsvRecords).
 int runImportCsv(const std::string& config, const std::string& name, const std::string& csv,
                  const std::string& out) {
     CliDialogs dialogs;
     auto settings = loadSettings(config, name, dialogs);
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!qel::readWholeFile(csv, bytes, &reason)) {
+    if (!qel::readWholeFileUpTo(csv, qel::kMaxCsvFileBytes, bytes, &reason)) {
         fail(reason);
     }
-    const std::string_view listing(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    static const std::string heads[] = {qel::text::cp932FromUtf8Lossy("バージョン"),
-                                        qel::text::cp932FromUtf8Lossy("機種名"),
-                                        qel::text::cp932FromUtf8Lossy("データID")};
     qel::TQELParamData data(*settings, dialogs);
     data.NewImage();
-    std::size_t lineNo = 0;
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = listing.size();
-        }
-        std::string_view line = listing.substr(start, end - start);
-        start = end + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            continue;
-        }
-        const std::vector<std::string_view> fields = csvFields(line);
-        if (lineNo <= 3 && fields[0] == heads[lineNo - 1]) {
-            continue; // the header lines
-        }
-        const std::string where = csv + ":" + std::to_string(lineNo) + ": ";
-        std::uint32_t id = 0;
-        std::uint32_t size = 0;
-        if (fields.size() < 3) {
-            fail(where + "expected ID,size,0xDATA");
-        }
-        if (!decimalField(fields[0], 0xFFFF, id)) {
-            fail(where + "\"" + utf8(fields[0]) + "\" is not a data ID (decimal 0 to 65535)");
-        }
-        if (!decimalField(fields[1], qel::TQELParamData::kMaxRecordSize, size)) {
-            fail(where + "\"" + utf8(fields[1]) + "\" is not a record size (0 to " +
-                 std::to_string(qel::TQELParamData::kMaxRecordSize) + ")");
-        }
-        std::string_view hex = fields[2];
-        if (hex.size() < 2 || hex[0] != '0' || (hex[1] != 'x' && hex[1] != 'X')) {
-            fail(where + "the data \"" + utf8(hex) + "\" does not start with 0x");
-        }
-        std::vector<std::uint8_t> recordData;
-        std::string error;
-        if (!qel::ParseHexBytes(hex, size, recordData, error, settings->Language)) {
-            fail(where + "ID " + std::to_string(id) + ": " + error);
-        }
-        data.Records.push_back({static_cast<std::uint16_t>(id), std::move(recordData)});
+    qel::CsvReadError error;
+    if (!qel::ReadCsvRecords(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            settings->Language, data.Records, error)) {
+        fail(csv + ":" + std::to_string(error.line) + ": " + error.message);
     }
     if (!data.BuildImage()) {
         return 1;

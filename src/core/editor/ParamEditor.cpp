@@ -305,8 +305,10 @@ void TParamEditor::AddRecord() {
         }
         for (const TFormat& def : formatData_->Definitions) {
             // The first definition of an ID is the one the list reads it with.
+            // IDs FF00 and above cannot be stored: they are not offered.
             if (!present[def.DataId] && definitionOf(def.DataId) == &def && def.Size >= 0 &&
-                static_cast<std::size_t>(def.Size) <= TQELParamData::kMaxRecordSize) {
+                static_cast<std::size_t>(def.Size) <= TQELParamData::kMaxRecordSize &&
+                TQELParamData::CanStoreId(def.DataId)) {
                 choices.push_back(def);
                 present[def.DataId] = true;
             }
@@ -475,7 +477,7 @@ void TParamEditor::FileOpenClick() {
 void TParamEditor::OpenImageFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!readWholeFile(path, bytes, &reason)) {
+    if (!readWholeFileUpTo(path, TQELParamData::kMaxImageFileBytes, bytes, &reason)) {
         fileError("ファイルを開けませんでした。", path, reason);
         return;
     }

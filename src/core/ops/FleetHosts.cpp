@@ -71,6 +71,20 @@ std::string windowsKey(std::string_view path) {
     return key;
 }
 
+// '/' or '\\' in a name; in cp932 (`cp932`) the second byte of a
+// double-byte character may be 0x5C without being a '\\'.
+bool holdsSeparator(std::string_view name, bool cp932) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (cp932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) {
+            ++i;
+        } else if (c == '/' || c == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string lineText(const std::string& language, int line) {
     return pickText(language, "HOSTS の " + std::to_string(line) + " 行目: ",
                     "HOSTS line " + std::to_string(line) + ": ");
@@ -203,8 +217,7 @@ bool FleetLocalPaths(std::string_view pattern, const std::vector<FleetHost>& hos
                 path += host.host;
                 i += 6;
             } else if (pattern.substr(i, 6) == "{name}") {
-                if (name.empty() || name.front() == '.' ||
-                    name.find_first_of("/\\") != std::string::npos) {
+                if (name.empty() || name.front() == '.' || holdsSeparator(name, windowsNames)) {
                     error = lineText(language, host.line) +
                             pickText(language, "名前 \"" + name + "\" はファイル名に使えません",
                                      "the name \"" + name + "\" cannot be a file name");

@@ -5,8 +5,10 @@
 #include "core/common/Language.h"
 #include "core/ops/DateTimeText.h"
 #include "core/params/Misc.h"
+#include "core/params/QelParamData.h"
 #include "core/settings/QelIniFile.h"
 #include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <filesystem>
 
@@ -85,6 +87,14 @@ std::string folderOf(const std::string& path) {
     return text::cp932FromUtf8Lossy(fs::path(path).parent_path().string());
 }
 
+// A file name without folder: no separator (nor a drive's colon), no
+// leading dot, no control character.
+bool isPlainBaseName(std::string_view name) {
+    return !name.empty() && name.front() != '.' &&
+           name.find_first_of("/\\:") == std::string_view::npos &&
+           text::ReplaceControls(name) == name;
+}
+
 void showFileError(Dialogs& dialogs, const std::string& error) {
     dialogs.message(error, kAppTitle, Buttons::Ok, Icon::Error);
 }
@@ -142,7 +152,13 @@ std::string ProposeReceiveName(const std::vector<std::uint8_t>& data, std::strin
         for (std::size_t i = p + 4; i < p + kRecord && data[i] != 0; ++i) {
             name += static_cast<char>(data[i]);
         }
-        return text::displayFromCp932(name) + ".prm";
+        // The printer chose it: only a plain name in the dialog's folder is
+        // proposed, never a path elsewhere or a hidden file.
+        const std::string shown = text::displayFromCp932(name);
+        if (isPlainBaseName(shown)) {
+            return shown + ".prm";
+        }
+        break;
     }
     return pickText(language, "新規.prm", "new.prm");
 }
@@ -166,7 +182,11 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
         }
         ctx.Settings.*info.folderKey = folderOf(*chosen);
         std::string error;
-        if (!readWholeFile(*chosen, ctx.TransferBuffer, &error)) {
+        // A parameter file is an image; firmware has no size of its own.
+        const std::uint64_t limit = op == LanOperation::ParameterSend
+                                        ? TQELParamData::kMaxImageFileBytes
+                                        : UINT64_MAX;
+        if (!readWholeFileUpTo(*chosen, limit, ctx.TransferBuffer, &error)) {
             showFileError(ctx.dialogs, error);
             return;
         }

@@ -292,7 +292,7 @@ bool TQELParamData::BuildImage() {
                   hex4(r.DataId));
             return false;
         }
-        if (r.DataId >= 0xFF00) {
+        if (!CanStoreId(r.DataId)) {
             // Its first byte would read back as fill.
             error(std::string(pickText(lang, "データIDはFF00以上にできません。\n\nID=",
                                        "Data IDs FF00 and above cannot be stored.\n\nID=")) +
