@@ -109,8 +109,8 @@ public:
         note(text);
         return qel::Answer::Ok;
     }
-    std::optional<std::string> openFile(const qel::FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest&) override { return {}; }
 
     std::string failure;
 
@@ -279,7 +279,7 @@ private:
                 qel::pickText(args_.language, "ホスト名が見つかりません", "host name not found");
         } else {
             std::vector<std::uint8_t> buffer;
-            FileSink file(printer.localPath);
+            FileSink file(qel::text::pathFromArgument(printer.localPath));
             qel::TftpOutcome outcome = qel::TftpOutcome::Failed;
             switch (args_.action) {
             case Action::Put:
@@ -534,7 +534,8 @@ int runFleet(const FleetArgs& args) {
     }
     std::vector<std::uint8_t> hostsBytes;
     std::string error;
-    if (!qel::readWholeFileUpTo(args.hostsFile, qel::kMaxHostsFileBytes, hostsBytes, &error)) {
+    if (!qel::readWholeFileUpTo(qel::text::pathFromArgument(args.hostsFile),
+                                qel::kMaxHostsFileBytes, hostsBytes, &error)) {
         writeErr(error + "\n");
         return kExitUsage;
     }
@@ -573,7 +574,7 @@ int runFleet(const FleetArgs& args) {
         }
     }
     std::vector<std::uint8_t> putBytes;
-    if (args.action == Action::Put && !qel::readWholeFile(args.local, putBytes, &error)) {
+    if (args.action == Action::Put && !qel::readWholeFile(qel::text::pathFromArgument(args.local), putBytes, &error)) {
         writeErr(args.local + ": " + error + "\n");
         return kExitFailed;
     }

@@ -9,6 +9,7 @@
 #include "core/net/TftpClient.h"
 #include "core/net/UdpSock.h"
 #include "core/ops/DateTimeText.h"
+#include "core/text/Cp932.h"
 #include "core/text/Printable.h"
 
 #include <chrono>
@@ -200,7 +201,7 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
             // The blocks go to the file's temporary copy as they arrive, so
             // memory stays flat whatever the size; the file is put in place
             // only when the transfer is complete.
-            FileSink file(*local);
+            FileSink file(qel::text::pathFromArgument(*local));
             if (!file.Open()) {
                 writeErr(file.Failure() + "\n");
                 exitCode = kExitFailed;
@@ -236,7 +237,7 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
             }
             std::vector<std::uint8_t> buffer;
             std::string error;
-            if (!qel::readWholeFile(*local, buffer, &error)) {
+            if (!qel::readWholeFile(qel::text::pathFromArgument(*local), buffer, &error)) {
                 writeErr(*local + ": " + error + "\n");
                 exitCode = kExitFailed;
                 return;

@@ -8,6 +8,7 @@
 #include "core/net/TftpClient.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,8 @@ class ConsoleDialogs final : public qel::Dialogs {
 public:
     qel::Answer message(const std::string& text, const std::string& caption, qel::Buttons,
                         qel::Icon) override;
-    std::optional<std::string> openFile(const qel::FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest&) override { return {}; }
 };
 
 std::string humanRate(double bytesPerSecond);
@@ -84,7 +85,7 @@ std::optional<std::string> lookUpHost(const std::string& host);
 // block as the blocks arrive (the target is replaced only at Commit).
 class FileSink final : public qel::TftpSink {
 public:
-    explicit FileSink(std::string path) : path_(std::move(path)) {}
+    explicit FileSink(std::filesystem::path path) : path_(std::move(path)) {}
     // Checks the target and creates the temporary file; false with the
     // reason in Failure().
     bool Open();
@@ -95,7 +96,7 @@ public:
     void Abort() { writer_.Abort(); }
 
 private:
-    std::string path_;
+    std::filesystem::path path_;
     qel::AtomicFileWriter writer_;
     std::string failure_;
 };

@@ -93,13 +93,14 @@ bool readFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::
 
 } // namespace
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
-    return readFile(path, UINT64_MAX, out, error);
+bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                   std::string* error) {
+    return readFile(path.native(), UINT64_MAX, out, error);
 }
 
-bool readWholeFileUpTo(const std::string& path, std::uint64_t maxBytes,
+bool readWholeFileUpTo(const std::filesystem::path& path, std::uint64_t maxBytes,
                        std::vector<std::uint8_t>& out, std::string* error) {
-    return readFile(path, maxBytes, out, error);
+    return readFile(path.native(), maxBytes, out, error);
 }
 
 namespace {
@@ -371,7 +372,9 @@ struct AtomicFileWriter::State {
 AtomicFileWriter::AtomicFileWriter() = default;
 AtomicFileWriter::~AtomicFileWriter() = default;
 
-bool AtomicFileWriter::Open(const std::string& path, std::string* error, unsigned newFileMode) {
+bool AtomicFileWriter::Open(const std::filesystem::path& file, std::string* error,
+                            unsigned newFileMode) {
+    const std::string& path = file.native();
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.path = path;
@@ -564,9 +567,14 @@ void AtomicFileWriter::Abort() {
     }
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error) {
     AtomicFileWriter writer;
     return writer.Open(path, error) && writer.Write(bytes, error) && writer.Commit(error);
+}
+
+bool isWritableFolder(const std::filesystem::path& dir) {
+    return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace qel

@@ -1,7 +1,9 @@
 #pragma once
-// Whole-file reads and writes with an error text for the user.
+// Whole-file reads and writes with an error text for the user. Paths are in
+// the platform's own form (see core/text/Cp932.h).
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,13 +12,14 @@
 namespace qel {
 
 // Reads the whole file. False with a reason (UTF-8) when it cannot be read.
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string* error);
+bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                   std::string* error);
 
 // Reads the whole file unless it holds more than `maxBytes`: a larger file
 // is refused, with a reason holding kFileTooLargeText, before it is read
 // into memory.
 inline constexpr std::string_view kFileTooLargeText = "File too large";
-bool readWholeFileUpTo(const std::string& path, std::uint64_t maxBytes,
+bool readWholeFileUpTo(const std::filesystem::path& path, std::uint64_t maxBytes,
                        std::vector<std::uint8_t>& out, std::string* error);
 
 // Writes `bytes` to a hidden temporary file (".NAME.XXXXXX.tmp") in the
@@ -41,7 +44,8 @@ bool readWholeFileUpTo(const std::string& path, std::uint64_t maxBytes,
 //   before they could remove them) and that nobody has touched for ten
 //   minutes are removed.
 // False with a reason (UTF-8).
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error);
 
 // The same write in pieces, for files too large to hold in memory: Open
 // checks the target and creates the temporary file, Write appends, Commit
@@ -58,7 +62,7 @@ public:
 
     // `newFileMode`: the mode a file that does not exist yet gets (less the
     // umask); an existing file keeps its own.
-    bool Open(const std::string& path, std::string* error, unsigned newFileMode = 0666);
+    bool Open(const std::filesystem::path& path, std::string* error, unsigned newFileMode = 0666);
     bool Write(std::string_view bytes, std::string* error);
     bool Commit(std::string* error);
     void Abort();
@@ -67,5 +71,8 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// True when this process may create files in `dir`.
+bool isWritableFolder(const std::filesystem::path& dir);
 
 } // namespace qel

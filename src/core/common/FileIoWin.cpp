@@ -1,6 +1,6 @@
-// Windows side of the whole-file reads and writes. Paths arrive as cp932
-// bytes and reach the system only through the wide-character functions, so a
-// folder name outside the system's ANSI code page still opens.
+// Windows side of the whole-file reads and writes. Paths are UTF-16, as the
+// wide-character functions take them, so a folder name outside the system's
+// ANSI code page still opens.
 //
 // What differs from the POSIX writer, and why:
 // - Links: a symbolic link or junction at the target is replaced by the new
@@ -68,16 +68,16 @@ std::string reasonText(DWORD code) {
     }
 }
 
-bool fail(std::string* error, const char* what, const std::string& path, DWORD code) {
+bool fail(std::string* error, const char* what, const std::filesystem::path& path, DWORD code) {
     if (error != nullptr) {
-        *error = std::string(what) + " " + text::displayFromCp932(path) + ": " + reasonText(code);
+        *error = std::string(what) + " " + text::displayPath(path) + ": " + reasonText(code);
     }
     return false;
 }
 
-bool refuse(std::string* error, const std::string& path, const std::string& why) {
+bool refuse(std::string* error, const std::filesystem::path& path, const std::string& why) {
     if (error != nullptr) {
-        *error = "cannot write " + text::displayFromCp932(path) + ": " + why;
+        *error = "cannot write " + text::displayPath(path) + ": " + why;
     }
     return false;
 }
@@ -206,13 +206,10 @@ bool writeAll(HANDLE h, const char* data, std::size_t size, DWORD& code) {
     return true;
 }
 
-bool readFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::uint8_t>& out,
-              std::string* error) {
+bool readFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+              std::vector<std::uint8_t>& out, std::string* error) {
     out.clear();
-    std::wstring wide;
-    if (!text::cp932ToWide(path, wide)) {
-        return fail(error, "cannot open", path, ERROR_NO_UNICODE_TRANSLATION);
-    }
+    const std::wstring& wide = path.native();
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return fail(error, "cannot read", path, ERROR_DIRECTORY);
@@ -226,7 +223,7 @@ bool readFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::
     const auto tooLarge = [&] {
         out.clear();
         if (error != nullptr) {
-            *error = "cannot read " + text::displayFromCp932(path) + ": " + std::string(kFileTooLargeText) + " (more than " +
+            *error = "cannot read " + text::displayPath(path) + ": " + std::string(kFileTooLargeText) + " (more than " +
                      std::to_string(maxBytes) + " bytes)";
         }
         return false;
@@ -259,17 +256,18 @@ bool readFile(const std::string& path, std::uint64_t maxBytes, std::vector<std::
 
 } // namespace
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
+bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                   std::string* error) {
     return readFile(path, UINT64_MAX, out, error);
 }
 
-bool readWholeFileUpTo(const std::string& path, std::uint64_t maxBytes,
+bool readWholeFileUpTo(const std::filesystem::path& path, std::uint64_t maxBytes,
                        std::vector<std::uint8_t>& out, std::string* error) {
     return readFile(path, maxBytes, out, error);
 }
 
 struct AtomicFileWriter::State {
-    std::string path; // as given (cp932), for messages
+    std::filesystem::path path; // as given, for messages
     std::wstring target;
     std::wstring tmp;
     File file;
@@ -291,7 +289,8 @@ struct AtomicFileWriter::State {
 AtomicFileWriter::AtomicFileWriter() = default;
 AtomicFileWriter::~AtomicFileWriter() = default;
 
-bool AtomicFileWriter::Open(const std::string& path, std::string* error, unsigned /*newFileMode*/) {
+bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* error,
+                            unsigned /*newFileMode*/) {
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.path = path;
@@ -302,9 +301,7 @@ bool AtomicFileWriter::Open(const std::string& path, std::string* error, unsigne
         }
         return result;
     };
-    if (!text::cp932ToWide(path, s.target)) {
-        return failed(fail(error, "cannot create a file beside", path, ERROR_NO_UNICODE_TRANSLATION));
-    }
+    s.target = path.native();
     switch (deviceNameOf(s.target)) {
     case DeviceName::Refused:
         return failed(refuse(error, path, "it names a device; only NUL and the console are written"));
@@ -345,7 +342,7 @@ bool AtomicFileWriter::Open(const std::string& path, std::string* error, unsigne
 
 bool AtomicFileWriter::Write(std::string_view bytes, std::string* error) {
     if (!state_ || state_->failed) {
-        return fail(error, "cannot write", state_ ? state_->path : std::string(),
+        return fail(error, "cannot write", state_ ? state_->path : std::filesystem::path(),
                     ERROR_INVALID_HANDLE);
     }
     State& s = *state_;
@@ -364,7 +361,7 @@ bool AtomicFileWriter::Write(std::string_view bytes, std::string* error) {
 
 bool AtomicFileWriter::Commit(std::string* error) {
     if (!state_ || state_->failed) {
-        return fail(error, "cannot write", state_ ? state_->path : std::string(),
+        return fail(error, "cannot write", state_ ? state_->path : std::filesystem::path(),
                     ERROR_INVALID_HANDLE);
     }
     State& s = *state_;
@@ -414,9 +411,16 @@ void AtomicFileWriter::Abort() {
     }
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error) {
     AtomicFileWriter writer;
     return writer.Open(path, error) && writer.Write(bytes, error) && writer.Commit(error);
+}
+
+bool isWritableFolder(const std::filesystem::path& dir) {
+    const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 } // namespace qel
