@@ -8,7 +8,6 @@
 // program leaves it; each edit the run makes takes its value from a line
 // of the second part.
 
-#include "FuzzSupport.h"
 #include "core/settings/ProfileFile.h"
 #include "core/settings/QelIniFile.h"
 
@@ -26,8 +25,7 @@ namespace {
 const std::string& iniPath() {
     static const std::string path = [] {
         const bool shm = std::filesystem::is_directory("/dev/shm");
-        std::string pattern =
-            shm ? "/dev/shm/qel-ini-merge-XXXXXX" : "/tmp/qel-ini-merge-XXXXXX";
+        std::string pattern = shm ? "/dev/shm/qel-ini-merge-XXXXXX" : "/tmp/qel-ini-merge-XXXXXX";
         char* dir = ::mkdtemp(pattern.data());
         if (dir == nullptr) {
             __builtin_trap();
@@ -52,8 +50,7 @@ void put(std::string_view bytes) {
 std::string valueFrom(std::string_view text) {
     std::string v;
     for (const char c : text.substr(0, 16)) {
-        if (c != '\r' && c != '\n' && c != '\0' && c != '"' && c != '\'' && c != ' ' &&
-            c != '\t') {
+        if (c != '\r' && c != '\n' && c != '\0' && c != '"' && c != '\'' && c != ' ' && c != '\t') {
             v += c;
         }
     }
@@ -63,7 +60,6 @@ std::string valueFrom(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static qel::fuzz::SilentDialogs dialogs;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find('\xFF');
     const std::string_view first = input.substr(0, cut);
@@ -74,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // program's file.
     put(first);
     {
-        qel::TQELIniFile settings(iniPath(), &dialogs);
+        qel::TQELIniFile settings(iniPath());
         // A value the run leaves as it read it is the other program's to
         // change: only changed ones are checked.
         const std::string ip = valueFrom(second);
@@ -93,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (topChanged && written.readInt("Window", "Top", -2) != top)) {
             __builtin_trap();
         }
-        settings.ReadOnly = true; // nothing more at its end
     }
 
     // The profile layer alone: edits of keys named by the input, flushed

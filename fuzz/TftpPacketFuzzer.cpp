@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t area[qel::tftp::kAreaSize] = {};
     switch (packet.kind) {
     case qel::tftp::Packet::Kind::Data: {
-        if (packet.payloadLength > qel::tftp::kBlockSize ||
-            packet.payload != datagram + 4) {
+        if (packet.payloadLength > qel::tftp::kBlockSize || packet.payload != datagram + 4) {
             __builtin_trap();
         }
         const std::size_t n =

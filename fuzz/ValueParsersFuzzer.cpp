@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qel::ValueClass cls = qel::ValueClassOf(id);
         if (cls == qel::ValueClass::Signed || cls == qel::ValueClass::Unsigned) {
             std::vector<std::uint8_t> again;
-            if (!qel::ParseValueText(id, qel::RecordValueText(id, bytes), recordSize, again,
-                                     error, "English") ||
+            if (!qel::ParseValueText(id, qel::RecordValueText(id, bytes), recordSize, again, error,
+                                     "English") ||
                 again != bytes) {
                 __builtin_trap();
             }
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (qel::ParseDataId(text, parsedId)) {
         std::uint16_t again = 0;
         const std::vector<std::uint8_t> idBytes{static_cast<std::uint8_t>(parsedId >> 8),
-                                               static_cast<std::uint8_t>(parsedId & 0xFF)};
+                                                static_cast<std::uint8_t>(parsedId & 0xFF)};
         if (!qel::ParseDataId(qel::BytesToHex(idBytes), again) || again != parsedId) {
             __builtin_trap();
         }

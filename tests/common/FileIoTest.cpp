@@ -5,12 +5,12 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/sysmacros.h>
-#include <sys/time.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 

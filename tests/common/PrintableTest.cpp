@@ -20,10 +20,19 @@ TEST(ReplaceControls, ReplacesEveryControlCharacterAndKeepsTheRest) {
         {"escape sequence", "\x1b]0;title\x07x", "?]0;title?x"},
         {"line breaks and tab", "a\r\nb\tc", "a??b?c"},
         {"line feed kept", "a\r\nb", "a?\nb", true},
-        {"DEL", "a\x7f" "b", "a?b"},
-        {"C1 controls", "a\xC2\x9B" "1m\xC2\x80\xC2\x9F", "a?1m??"},
+        {"DEL",
+         "a\x7f"
+         "b",
+         "a?b"},
+        {"C1 controls",
+         "a\xC2\x9B"
+         "1m\xC2\x80\xC2\x9F",
+         "a?1m??"},
         {"first character after C1", "\xC2\xA0", "\xC2\xA0"}, // no-break space stays
-        {"broken UTF-8", "a\x9B" "b\xE3\x81", "a?b??"},
+        {"broken UTF-8",
+         "a\x9B"
+         "b\xE3\x81",
+         "a?b??"},
         {"overlong encoding", "\xC0\x9B", "??"},
     };
     for (const auto& c : cases) {

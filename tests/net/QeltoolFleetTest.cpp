@@ -243,7 +243,8 @@ TEST_F(QeltoolFleet, AStuckPrinterAHostileTextAndALargeFileEndOnlyTheirOwnTransf
         }
     });
     const std::string list = hosts("127.0.0.2 Good\n127.0.0.3 Stuck\n"
-                                   "127.0.0.4 Hostile\xC2\x9B" "31m\n127.0.0.5 Large\n");
+                                   "127.0.0.4 Hostile\xC2\x9B"
+                                   "31m\n127.0.0.5 Large\n");
     TempDir saved;
     std::string err;
     std::string out;

@@ -178,9 +178,9 @@ TEST(Qeltool, GetWritesAsBlocksArriveAndStopsAtItsLimit) {
             for (std::uint16_t block = 1;; ++block) {
                 const std::size_t offset = (block - 1) * std::size_t{512};
                 const std::size_t take = std::min<std::size_t>(512, file.size() - offset);
-                s.reply(dataPacket(block, Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                                                file.begin() +
-                                                    static_cast<std::ptrdiff_t>(offset + take))));
+                s.reply(dataPacket(
+                    block, Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 file.begin() + static_cast<std::ptrdiff_t>(offset + take))));
                 const auto answer = s.next();
                 if (!answer || !isAck(answer->bytes, block)) {
                     last = answer ? answer->bytes : Bytes{};

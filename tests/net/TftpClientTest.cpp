@@ -286,13 +286,16 @@ TEST(TftpClient, APrinterThatMakesNoProgressTimesOutAfterTheRetryBudget) {
         std::vector<std::string> progressTexts; // before the stall
     };
     const Case cases[] = {
-        {"read: the first block again and again", false,
+        {"read: the first block again and again",
+         false,
          [](const Bytes&) { return dataPacket(1, Bytes(512, 0x11)); },
          {" Total receive bytes：512 bytes"}},
-        {"write: acknowledgements that run ahead", true,
+        {"write: acknowledgements that run ahead",
+         true,
          [](const Bytes& sent) { return sent[1] == 2 ? ackPacket(0) : ackPacket(2); },
          {" Total transmission bytes：0 bytes"}},
-        {"write: stale acknowledgements", true,
+        {"write: stale acknowledgements",
+         true,
          [](const Bytes&) { return ackPacket(0); },
          {" Total transmission bytes：0 bytes"}},
     };
@@ -381,9 +384,9 @@ TEST(TftpClient, AReceiveStopsAtItsLimitWithAnErrorPacket) {
         }
         EXPECT_LE(buffer.size(), c.limit);
         EXPECT_EQ(link.sent.back(), errorPacket(3, "File too large"));
-        EXPECT_EQ(reporter.events.back(),
-                  "failure:The file is larger than the limit of " + std::to_string(c.limit) +
-                      " bytes; the receive was stopped.");
+        EXPECT_EQ(reporter.events.back(), "failure:The file is larger than the limit of " +
+                                              std::to_string(c.limit) +
+                                              " bytes; the receive was stopped.");
         EXPECT_EQ(std::count_if(reporter.events.begin(), reporter.events.end(),
                                 [](const std::string& e) { return e.rfind("failure:", 0) == 0; }),
                   1);
@@ -414,9 +417,9 @@ TEST(TftpClient, ASinkTakesTheBlocksAsTheyArriveAndMayStopTheRead) {
         for (std::uint16_t block = 1; block <= 3; ++block) {
             const std::size_t offset = (block - 1) * 512u;
             const std::size_t take = std::min<std::size_t>(512, file.size() - offset);
-            link.queue(dataPacket(block,
-                                  Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                                        file.begin() + static_cast<std::ptrdiff_t>(offset + take))));
+            link.queue(dataPacket(
+                block, Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                             file.begin() + static_cast<std::ptrdiff_t>(offset + take))));
         }
         RefusingSink sink;
         sink.room = room;
@@ -500,11 +503,15 @@ TEST(TftpClient, ThePrintersErrorTextIsShownConvertedAndWithoutControls) {
         std::string shown;
     };
     const Case cases[] = {
-        {"cp932", "\x83\x66\x83\x42\x83\x58\x83\x4E\x82\xAA\x88\xEA\x94\x74",
-         "ディスクが一杯"},
-        {"escape sequences", "\x1b]0;owned\x07" "Disk\r\nfull\x1b[2J\tx",
+        {"cp932", "\x83\x66\x83\x42\x83\x58\x83\x4E\x82\xAA\x88\xEA\x94\x74", "ディスクが一杯"},
+        {"escape sequences",
+         "\x1b]0;owned\x07"
+         "Disk\r\nfull\x1b[2J\tx",
          "?]0;owned?Disk??full?[2J?x"},
-        {"DEL", "a\x7f" "b", "a?b"},
+        {"DEL",
+         "a\x7f"
+         "b",
+         "a?b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,9 +71,7 @@ public:
     }
     void queueSilence() { replies.push_back({Got::Nothing, {}}); }
     // A packet from the printer's address on a port other than the transfer's.
-    void queueOtherSession(const Bytes& packet) {
-        replies.push_back({Got::OtherSession, packet});
-    }
+    void queueOtherSession(const Bytes& packet) { replies.push_back({Got::OtherSession, packet}); }
     void advance(std::chrono::milliseconds by) {
         if (clock != nullptr) {
             clock->at += by;

@@ -64,8 +64,8 @@ TEST(FleetHosts, RefusesABadLineWithItsNumber) {
     EXPECT_EQ(error.find("HOSTS の 2 行目: "), 0u) << error;
 
     // A Windows file is cp932: its names must be cp932 text.
-    EXPECT_TRUE(ParseFleetHosts("10.0.0.1 \x91\x4F\n", "English", hosts, error,
-                                HostsEncoding::Cp932))
+    EXPECT_TRUE(
+        ParseFleetHosts("10.0.0.1 \x91\x4F\n", "English", hosts, error, HostsEncoding::Cp932))
         << error;
     EXPECT_EQ(hosts[0].name, "\x91\x4F"); // 前
     EXPECT_FALSE(ParseFleetHosts("10.0.0.1 \x91\n", "English", hosts, error, HostsEncoding::Cp932));

@@ -220,10 +220,11 @@ TEST(ProposeReceiveName, UsesTheFirstValidMachineNameRecord) {
         const char* language;
         const char* expected;
     } cases[] = {
-        {"valid record", std::string(512, '\xff') + machineNameRecord("ABC"), "Japanese", "ABC.prm"},
+        {"valid record", std::string(512, '\xff') + machineNameRecord("ABC"), "Japanese",
+         "ABC.prm"},
         {"wrong checksum", machineNameRecord("ABC", 1), "Japanese", "新規.prm"},
-        {"later record qualifies", machineNameRecord("BAD", 1) + machineNameRecord("GOOD"), "English",
-         "GOOD.prm"},
+        {"later record qualifies", machineNameRecord("BAD", 1) + machineNameRecord("GOOD"),
+         "English", "GOOD.prm"},
         {"cp932 name", machineNameRecord("\x8b\x40\x8e\xed"), "English", "機種.prm"},
         {"short file", machineNameRecord("ABC").substr(0, 15), "English", "new.prm"},
         {"no record", std::string(64, '\0'), "English", "new.prm"},

@@ -367,10 +367,11 @@ TEST_F(QeltoolParamsTest, CsvThenImportCsvGivesTheSameRecords) {
 TEST_F(QeltoolParamsTest, ATextValueCannotInjectRecordsThroughTheListing) {
     const std::string image = writeImage("a.prm", {{0x0010, {0x01, 0x2C}}, {0x0005, {0, 0, 0, 0}}});
     writeFile(file("keep.bin"), "old");
-    Result r = run("set " + typeArgs() + quoted(image) + " " + quoted("5=x\r\n33,1,0x07") +
-                   " -o " + quoted(file("keep.bin")));
+    Result r = run("set " + typeArgs() + quoted(image) + " " + quoted("5=x\r\n33,1,0x07") + " -o " +
+                   quoted(file("keep.bin")));
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("ID 0005: 文字列に改行などの制御文字は入れられません。"), std::string::npos)
+    EXPECT_NE(r.err.find("ID 0005: 文字列に改行などの制御文字は入れられません。"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(readFile(file("keep.bin")), "old");
 
@@ -383,7 +384,8 @@ TEST_F(QeltoolParamsTest, ATextValueCannotInjectRecordsThroughTheListing) {
     const std::string listing = readFile(file("crlf.csv"));
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 5) << listing;
     EXPECT_NE(listing.find("\r\n5,4,0x0D0A3333,  33,"), std::string::npos) << listing;
-    r = run("import-csv " + typeArgs() + quoted(file("crlf.csv")) + " -o " + quoted(file("back.bin")));
+    r = run("import-csv " + typeArgs() + quoted(file("crlf.csv")) + " -o " +
+            quoted(file("back.bin")));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(recordsOf(Json::parse(run("decode " + typeArgs() + quoted(file("back.bin"))).out)),
               Json::parse(R"([{"id":16,"data":"012C"},{"id":5,"data":"0D0A3333"}])"));

@@ -176,7 +176,8 @@ TEST(CsvTest, ListingLinesAndBytes) {
                                    "32,10,0x00000000000000000000,,\r\n");
     EXPECT_EQ(csv, want);
     // Whatever a text record holds, a record is one line.
-    EXPECT_EQ(CsvRowLine({"0005", "", "8", "780D0A33332C3107", "", ""}), "5,8,0x780D0A33332C3107,x  33,1\x07,");
+    EXPECT_EQ(CsvRowLine({"0005", "", "8", "780D0A33332C3107", "", ""}),
+              "5,8,0x780D0A33332C3107,x  33,1\x07,");
     EXPECT_EQ(
         MakeCsvListing("", "T", {}),
         cp932("バージョン,\r\n機種名,T\r\nデータID,データサイズ,データ内容,データ値,コメント\r\n"));

@@ -134,11 +134,10 @@ qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool w
     qel::TftpOutcome outcome = qel::TftpOutcome::Cancelled;
     if (address) {
         const std::string aim = address->empty() ? "255.255.255.255" : *address;
-        outcome = sink != nullptr
-                      ? runRead(aim, args.port, remote, *sink, args.maxSize, reporter,
-                                args.language, &boxes)
-                      : runExchange(aim, args.port, remote, write, buffer, reporter, args.language,
-                                    &boxes);
+        outcome = sink != nullptr ? runRead(aim, args.port, remote, *sink, args.maxSize, reporter,
+                                            args.language, &boxes)
+                                  : runExchange(aim, args.port, remote, write, buffer, reporter,
+                                                args.language, &boxes);
     }
     reporter.finishCount();
     if (outcome == qel::TftpOutcome::Cancelled) {
@@ -190,8 +189,9 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
                 exitCode = exitCodeOf(outcome);
                 std::string error;
                 if (outcome == qel::TftpOutcome::Completed &&
-                    !writeOutputFile(*local, std::string_view(reinterpret_cast<const char*>(buffer.data()),
-                                                              buffer.size()),
+                    !writeOutputFile(*local,
+                                     std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                                                      buffer.size()),
                                      &error)) {
                     writeErr(error + "\n");
                     exitCode = kExitFailed;

@@ -1,10 +1,10 @@
 #include "NetTransfer.h"
 
 #include "core/common/Language.h"
+#include "core/net/NetPlatform.h"
 #include "core/net/UdpSock.h"
 #include "core/text/Cp932.h"
 #include "core/text/Printable.h"
-#include "core/net/NetPlatform.h"
 
 #include <csignal>
 #include <cstdio>

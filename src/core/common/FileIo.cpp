@@ -48,8 +48,8 @@ bool readInto(int fd, const std::string& path, std::uint64_t maxBytes,
     const auto tooLarge = [&] {
         out.clear();
         if (error != nullptr) {
-            *error = "cannot read " + path + ": " + std::string(kFileTooLargeText) + " (more than " +
-                     std::to_string(maxBytes) + " bytes)";
+            *error = "cannot read " + path + ": " + std::string(kFileTooLargeText) +
+                     " (more than " + std::to_string(maxBytes) + " bytes)";
         }
         return false;
     };

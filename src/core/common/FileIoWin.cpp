@@ -167,7 +167,8 @@ void removeLeftovers(const std::wstring& target) {
     do {
         const std::wstring entry = found.cFileName;
         if (entry.size() != name.size() + 11 ||
-            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+                0) {
             continue;
         }
         bool hex = true;
@@ -223,8 +224,9 @@ bool readFile(const std::filesystem::path& path, std::uint64_t maxBytes,
     const auto tooLarge = [&] {
         out.clear();
         if (error != nullptr) {
-            *error = "cannot read " + text::displayPath(path) + ": " + std::string(kFileTooLargeText) + " (more than " +
-                     std::to_string(maxBytes) + " bytes)";
+            *error = "cannot read " + text::displayPath(path) + ": " +
+                     std::string(kFileTooLargeText) + " (more than " + std::to_string(maxBytes) +
+                     " bytes)";
         }
         return false;
     };
@@ -304,11 +306,13 @@ bool AtomicFileWriter::Open(const std::filesystem::path& path, std::string* erro
     s.target = path.native();
     switch (deviceNameOf(s.target)) {
     case DeviceName::Refused:
-        return failed(refuse(error, path, "it names a device; only NUL and the console are written"));
+        return failed(
+            refuse(error, path, "it names a device; only NUL and the console are written"));
     case DeviceName::Writable:
         s.device = true;
-        s.file.reset(::CreateFileW(s.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        s.file.reset(::CreateFileW(s.target.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!s.file.ok()) {
             return failed(fail(error, "cannot open", path, ::GetLastError()));
         }

@@ -36,7 +36,8 @@ constexpr const char* kFailedEn = "Transfer failed.";
 constexpr const char* kTimeOutJa = "タイムアウトしました\nLANケーブルの接続状況を確認して下さい";
 constexpr const char* kTimeOutEn = "Time out. Session aborted.";
 constexpr const char* kTooLargeJa = "ファイルが上限の %d バイトを超えるため、受信を中止しました";
-constexpr const char* kTooLargeEn = "The file is larger than the limit of %d bytes; the receive was stopped.";
+constexpr const char* kTooLargeEn =
+    "The file is larger than the limit of %d bytes; the receive was stopped.";
 constexpr const char* kAnsweredTwiceJa =
     "書き込み要求に二つの応答がありました。プリンタのファイルは壊れている可能性があります。"
     "もう一度送信して下さい";
@@ -115,8 +116,7 @@ TftpClient::TftpClient(TftpLink& link, TftpReporter& reporter, std::vector<std::
       ownSink_(std::make_unique<VectorSink>(buffer)), sink_(*ownSink_),
       options_(std::move(options)) {}
 
-TftpClient::TftpClient(TftpLink& link, TftpReporter& reporter, TftpSink& sink,
-                       TftpOptions options)
+TftpClient::TftpClient(TftpLink& link, TftpReporter& reporter, TftpSink& sink, TftpOptions options)
     : link_(link), reporter_(reporter), buffer_(nullptr), sink_(sink),
       options_(std::move(options)) {}
 

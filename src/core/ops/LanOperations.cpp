@@ -193,9 +193,8 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
         storeFolder(ctx.Settings.*info.folderKey, *chosen);
         std::string error;
         // A parameter file is an image; firmware has no size of its own.
-        const std::uint64_t limit = op == LanOperation::ParameterSend
-                                        ? TQELParamData::kMaxImageFileBytes
-                                        : UINT64_MAX;
+        const std::uint64_t limit =
+            op == LanOperation::ParameterSend ? TQELParamData::kMaxImageFileBytes : UINT64_MAX;
         if (!readWholeFileUpTo(*chosen, limit, job.Bytes, &error)) {
             showFileError(ctx.dialogs, error);
             return;

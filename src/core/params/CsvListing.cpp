@@ -245,12 +245,14 @@ bool ReadCsvRecords(std::string_view listing, std::string_view language, TParams
                           "\" is not a data ID (decimal 0 to 65535)");
         }
         if (!decimalField(fields[1], TQELParamData::kMaxRecordSize, size)) {
-            return refuse("\"" + text::displayFromCp932(fields[1]) + "\" is not a record size (0 to " +
+            return refuse("\"" + text::displayFromCp932(fields[1]) +
+                          "\" is not a record size (0 to " +
                           std::to_string(TQELParamData::kMaxRecordSize) + ")");
         }
         const std::string_view hex = fields[2];
         if (hex.size() < 2 || hex[0] != '0' || (hex[1] != 'x' && hex[1] != 'X')) {
-            return refuse("the data \"" + text::displayFromCp932(hex) + "\" does not start with 0x");
+            return refuse("the data \"" + text::displayFromCp932(hex) +
+                          "\" does not start with 0x");
         }
         std::vector<std::uint8_t> data;
         std::string why;
