@@ -208,7 +208,7 @@ TEST_F(EditorWindow, MachineTypeBoxAsksAndCancelKeepsTheType) {
     emit combo->activated(1);
     EXPECT_EQ(combo->currentText(), QStringLiteral("T2"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("Speed 2"));
-    EXPECT_EQ(form->Editor->editor().CurrentType, "T2");
+    EXPECT_EQ(form->Editor->editor().CurrentType(), "T2");
 }
 
 // File > Save in the window: after a machine-type switch the composed name
@@ -222,7 +222,7 @@ TEST_F(EditorWindow, SaveAsksBeforeAnotherFileAndTheSwitchKeepsTheEditCommands) 
     auto* combo = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
     combo->setCurrentIndex(1);
     emit combo->activated(1); // T2: the question only, answered OK
-    ASSERT_EQ(form->Editor->editor().CurrentType, "T2");
+    ASSERT_EQ(form->Editor->editor().CurrentType(), "T2");
     const std::size_t requests = dialogs.fileRequests.size();
     action("Save1")->trigger(); // the Save As dialog, cancelled
     ASSERT_EQ(dialogs.fileRequests.size(), requests + 1);
