@@ -8,6 +8,7 @@
 
 #include "core/net/TftpClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,7 @@ public:
         ++next_;
         if (a.got == Got::Datagram || a.got == Got::OtherSession) {
             length = std::min(capacity, a.bytes.size());
-            std::memcpy(area, a.bytes.data(), length);
+            std::copy_n(a.bytes.begin(), length, area);
         }
         return a.got;
     }

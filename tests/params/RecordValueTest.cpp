@@ -64,6 +64,7 @@ TEST(RecordValueTest, ValuesToBytesPerClassAndWidth) {
         {5, 4, "AB", "41420000", "AB"},
         {5, 4, "ABCD", "41424344", "ABCD"},
         {5, 2, "", "0000", ""},
+        {5, 0, "", "", ""}, // an empty text record
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.value);

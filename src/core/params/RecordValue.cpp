@@ -250,7 +250,7 @@ bool ParseValueText(std::uint16_t dataId, std::string_view value, std::size_t si
             return false;
         }
         out.assign(size, 0);
-        std::memcpy(out.data(), value.data(), value.size());
+        std::copy(value.begin(), value.end(), out.begin());
         bytes = std::move(out);
         error.clear();
         return true;
