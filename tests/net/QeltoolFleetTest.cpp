@@ -279,6 +279,43 @@ TEST_F(QeltoolFleet, AStuckPrinterAHostileTextAndALargeFileEndOnlyTheirOwnTransf
               1);
 }
 
+TEST_F(QeltoolFleet, APrinterAcknowledgingAheadForeverTimesOutWhileTheOthersFinish) {
+    Room room(1, 1);
+    const Bytes firmware = patternBytes(3000, 9);
+    const std::string source = dir_.file("engine.jfl");
+    writeFile(source, str(firmware));
+    // Takes the request, then answers every block with an acknowledgement
+    // of the next one, half a second later, until qeltool has ended.
+    std::atomic<bool> toolDone{false};
+    bool stoppedByTool = false;
+    room.fakes[0]->run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest(5s)) {
+            return;
+        }
+        s.reply(ackPacket(0));
+        for (int i = 0; i < 80; ++i) {
+            if (toolDone) {
+                stoppedByTool = true;
+                return;
+            }
+            std::this_thread::sleep_for(500ms);
+            s.reply(ackPacket(2));
+        }
+    });
+    std::string err;
+    std::string out;
+    EXPECT_EQ(run({"fleet", "--port", std::to_string(room.port), hosts("127.0.0.2\n127.0.0.3 Ahead\n"),
+                   "put", source, "engine.jfl"},
+                  &err, &out),
+              1)
+        << err;
+    toolDone = true;
+    room.fakes[0]->join();
+    EXPECT_TRUE(stoppedByTool) << "the transfer ended only when the printer stopped";
+    EXPECT_TRUE(room.servers[0]->get("engine.jfl") == firmware);
+    EXPECT_NE(row(out, "127.0.0.3").find("Ahead  timed out"), std::string::npos) << out;
+}
+
 TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
     FakeTftpServer server("127.0.0.2", 0);
     TempDir dir;

@@ -251,12 +251,19 @@ public:
         if (::pipe(fds) != 0) {
             return;
         }
-        std::vector<std::string> argv{kQeltool};
-        argv.insert(argv.end(), args.begin(), args.end());
+        // Everything the child needs is made before the fork.
+        argv_ = {kQeltool};
+        argv_.insert(argv_.end(), args.begin(), args.end());
+        for (const auto& a : argv_) {
+            args_.push_back(const_cast<char*>(a.c_str()));
+        }
+        args_.push_back(nullptr);
+        out_ = dir_.file("stdout");
+        err_ = dir_.file("stderr");
         child_ = ::fork();
         if (child_ == 0) {
             ::close(fds[0]);
-            ::_exit(runInside(argv, fds[1]));
+            ::_exit(runInside(fds[1]));
         }
         ::close(fds[1]);
         report_ = fds[0];
@@ -298,12 +305,12 @@ public:
         }
         return -1;
     }
-    [[nodiscard]] std::string out() const { return readFile(dir_.file("stdout")); }
-    [[nodiscard]] std::string err() const { return readFile(dir_.file("stderr")); }
+    [[nodiscard]] std::string out() const { return readFile(out_); }
+    [[nodiscard]] std::string err() const { return readFile(err_); }
 
 private:
     // In the child: the namespaces, the silent server, then the tool.
-    int runInside(const std::vector<std::string>& argv, int report) const {
+    int runInside(int report) const {
         if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount(resolv_.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
@@ -327,20 +334,13 @@ private:
         if (dns < 0 || ::bind(dns, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
             return 92;
         }
-        const std::string out = dir_.file("stdout");
-        const std::string err = dir_.file("stderr");
         const pid_t tool = ::fork();
         if (tool == 0) {
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(o, 1);
             ::dup2(e, 2);
-            std::vector<char*> args;
-            for (const auto& a : argv) {
-                args.push_back(const_cast<char*>(a.c_str()));
-            }
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
+            ::execv(args_[0], args_.data());
             ::_exit(127);
         }
         (void)!::write(report, &tool, sizeof tool);
@@ -355,6 +355,10 @@ private:
 
     TempDir dir_;
     std::string resolv_;
+    std::vector<std::string> argv_;
+    std::vector<char*> args_;
+    std::string out_;
+    std::string err_;
     pid_t child_ = -1;
     pid_t tool_ = -1;
     int report_ = -1;
