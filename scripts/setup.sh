@@ -14,6 +14,10 @@ PACKAGES=(
   qt6-translations-l10n
   # tests: virtual display, screenshots, real TFTP peers
   xvfb xauth imagemagick xdotool tftpd-hpa tftp-hpa atftp dnsmasq-base curl iproute2
+  # tests: a real window manager and its root-window properties (check_geometry.sh)
+  openbox x11-utils
+  # tests: the fleet playbook (ansible/fleet.yml, check_ansible.sh)
+  ansible-core
   # Windows build of the core and qeltool, run under Wine (scripts/test_windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64 python3
   # code style tools

@@ -551,9 +551,11 @@ TEST(MainForm, InvalidMachineTypeSectionIsWarnedThroughTheDialogs) {
 // --- failed save at exit ----------------------------------------------------
 
 TEST(MainForm, FailedSaveAtExitIsReported) {
-    enum class Cause { ReadOnlyFolder, FolderRemoved };
-    for (const Cause cause : {Cause::ReadOnlyFolder, Cause::FolderRemoved}) {
-        if (cause == Cause::ReadOnlyFolder && geteuid() == 0) {
+    // A read-only Config.ini in a read-only folder: neither replaced nor
+    // rewritten in place (a writable file there is rewritten in place).
+    enum class Cause { ReadOnlyFileAndFolder, FolderRemoved };
+    for (const Cause cause : {Cause::ReadOnlyFileAndFolder, Cause::FolderRemoved}) {
+        if (cause == Cause::ReadOnlyFileAndFolder && geteuid() == 0) {
             continue; // permissions do not stop the superuser
         }
         TempDir outer;
@@ -565,7 +567,8 @@ TEST(MainForm, FailedSaveAtExitIsReported) {
         auto form = std::make_unique<TMainForm>(QString::fromStdString(program.string()), &dialogs);
         form->show();
         form->close();
-        if (cause == Cause::ReadOnlyFolder) {
+        if (cause == Cause::ReadOnlyFileAndFolder) {
+            std::filesystem::permissions(program / "Config.ini", std::filesystem::perms::owner_read);
             std::filesystem::permissions(program, std::filesystem::perms::owner_read |
                                                       std::filesystem::perms::owner_exec);
         } else {

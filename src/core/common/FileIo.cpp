@@ -220,7 +220,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         // The owner where the process may change it (root), then the mode,
         // which a change of owner can clear.
         if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            (void)::fchown(fd, st.st_uid, st.st_gid);
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+                // Not ours to give away: the file becomes the writer's.
+            }
         }
         (void)::fchmod(fd, st.st_mode & 07777);
     }

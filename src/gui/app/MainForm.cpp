@@ -324,13 +324,57 @@ QSize TMainForm::designSize() const {
     return {kClientWidth, kClientHeight + ui->MainMenu1->sizeHint().height()};
 }
 
+namespace {
+
+// Watches a window until the window system tells its frame: on each move,
+// resize, paint or activation `known` is asked, and once it answers true
+// `fit` runs after the event (never inside the window's own handlers) and
+// the watch ends. A window manager frames a window only after it is shown,
+// some time after the show event.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget& window, std::function<bool()> known, std::function<void()> fit)
+        : QObject(&window), known_(std::move(known)), fit_(std::move(fit)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (known_()) {
+                watched->removeEventFilter(this);
+                QMetaObject::invokeMethod(
+                    this, [this] {
+                        fit_();
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> known_;
+    std::function<void()> fit_;
+};
+
+} // namespace
+
 void TMainForm::RestoreGeometry() {
     // Config.ini holds the window's normal rectangle with the window
     // manager's frame. The position is set as the frame's (move() places a
     // window's frame); the frame's size is known only once the window is
-    // shown, so the stored size is first taken as the window's own and
-    // corrected in FitStoredFrameSize(). Where the platform never tells the
-    // frame, the stored size stays the window's own size.
+    // shown and framed, so the stored size is first taken as the window's
+    // own and corrected in FitStoredFrameSize(). Where the platform never
+    // tells the frame, the stored size stays the window's own size.
     // -1 keeps the design value; a non-positive size would leave no usable
     // window and keeps it too.
     const QSize design = designSize();
@@ -342,11 +386,21 @@ void TMainForm::RestoreGeometry() {
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desk = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, width, height);
+    const QRect all = screen != nullptr ? screen->availableVirtualGeometry() : desk;
     const int centredLeft = desk.left() + std::max(0, (desk.width() - width) / 2);
     const int centredTop = desk.top() + std::max(0, (desk.height() - height) / 2);
-    const int left = Settings->Left != -1 ? Settings->Left : centredLeft;
-    const int top = Settings->Top != -1 ? Settings->Top : centredTop;
-    move(left, top);
+    int left = Settings->Left != -1 ? Settings->Left : centredLeft;
+    int top = Settings->Top != -1 ? Settings->Top : centredTop;
+    // A rectangle wholly off the desktop is centred again, and a title bar
+    // above the desktop's top edge comes back down, so that the window can
+    // always be reached and moved.
+    if (!QRect(left, top, width, height).intersects(all)) {
+        left = centredLeft;
+        top = centredTop;
+    }
+    top = std::max(top, all.top());
+    storedFramePos_ = QPoint(left, top);
+    move(storedFramePos_);
 
     switch (Settings->State) {
     case kStateMinimized:
@@ -369,12 +423,22 @@ void TMainForm::FitStoredFrameSize() {
     if (frameFitted_) {
         return;
     }
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() <= 0 && frame.height() <= 0) {
-        return; // no frame known (yet)
+    const auto frameOf = [this] { return frameGeometry().size() - geometry().size(); };
+    const auto known = [frameOf] {
+        const QSize frame = frameOf();
+        return frame.width() > 0 || frame.height() > 0;
+    };
+    if (!known()) {
+        // Shown but not framed yet: fit once the window manager has framed
+        // it. Where no frame ever comes, the stored size stays the window's.
+        if (isVisible() && !frameWatched_) {
+            frameWatched_ = true;
+            new FrameWatch(*this, known, [this] { FitStoredFrameSize(); });
+        }
+        return;
     }
     frameFitted_ = true;
-    const QPoint at = pos();
+    const QSize frame = frameOf();
     const int width = storedFrameSize_.width() > 0 ? storedFrameSize_.width() - frame.width()
                                                    : this->width();
     const int height = storedFrameSize_.height() > 0 ? storedFrameSize_.height() - frame.height()
@@ -384,7 +448,9 @@ void TMainForm::FitStoredFrameSize() {
     } else {
         setFixedSize(std::max(1, width), std::max(1, height));
     }
-    move(at);
+    // The frame where it was stored: showing the editor placed the window
+    // by its client area meanwhile.
+    move(storedFramePos_);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -401,6 +467,9 @@ void TMainForm::FormClose() {
     if (!Settings) {
         return;
     }
+    // Framed but not fitted yet (closed at once): fit now, so that what is
+    // stored is the rectangle the window was given.
+    FitStoredFrameSize();
     // The normal (restored) rectangle with the frame, also while minimised
     // or maximised. The frame is what the window system tells now; where it
     // tells none, the window's own rectangle is stored.
