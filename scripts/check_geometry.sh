@@ -4,7 +4,9 @@
 # (Alt+F4) five times, from a temporary copy of the program folder, once as
 # the plain window and once with --editor. Each close stores the frame's
 # rectangle in Config.ini's [Window]; every close must store exactly what the
-# first one stored, and the title bar must stay on the screen.
+# first one stored, and the title bar must stay on the screen. A third round
+# starts the editor maximised from a stored rectangle: it must stay
+# maximised, and the stored rectangle, its normal one, unchanged.
 #
 #   scripts/check_geometry.sh [PROGRAM_DIR]      (default build/ci/program)
 set -uo pipefail
@@ -24,10 +26,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-n=90; while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-Xvfb ":$n" -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 & xvfb=$!
+# Xvfb picks a free display itself and writes its number when it is ready.
+exec 3<> <(:)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 & xvfb=$!
+n=""; read -r -t 20 n <&3; exec 3<&-
+[ -n "$n" ] || { echo "check_geometry: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$n"
-for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run HOME=$work XDG_CONFIG_HOME=$work/config
 openbox >/dev/null 2>&1 & wm=$!
@@ -40,15 +44,20 @@ rectangle() {
     /^\[/ { inside = ($0 == "[Window]") }
     inside && $1 == "Left" { l = $2 } inside && $1 == "Top" { t = $2 }
     inside && $1 == "Width" { w = $2 } inside && $1 == "Height" { h = $2 }
-    END { print l, t, w, h }'
+    inside && $1 == "State" { s = $2 }
+    END { print l, t, w, h, s }'
 }
 
 failures=0
-for mode in plain editor; do
+for mode in plain editor maximised; do
   copy=$work/$mode
   cp -a "$program" "$copy"
-  args=(); [ "$mode" = editor ] && args=(--editor)
+  args=(); [ "$mode" = plain ] || args=(--editor)
   first=""
+  if [ "$mode" = maximised ]; then
+    printf '[Window]\r\nTop=60\r\nLeft=40\r\nWidth=700\r\nHeight=500\r\nState=2\r\n' >> "$copy/Config.ini"
+    first="40 60 700 500 2"
+  fi
   for i in $(seq 1 "$starts"); do
     "$copy/QEL" "${args[@]}" >"$work/$mode-$i.log" 2>&1 & qel=$!
     window=""
@@ -72,8 +81,8 @@ for mode in plain editor; do
     fi
     wait "$qel" 2>/dev/null; qel=""
     rect=$(rectangle "$copy/Config.ini")
-    echo "$mode start $i: Left Top Width Height = $rect"
-    read -r left top width height <<<"$rect"
+    echo "$mode start $i: Left Top Width Height State = $rect"
+    read -r left top width height state <<<"$rect"
     if [ -z "$height" ]; then
       echo "FAIL: $mode start $i: no [Window] rectangle stored" >&2; failures=$((failures + 1)); break
     fi
@@ -91,4 +100,4 @@ if [ "$failures" -ne 0 ]; then
   echo "check_geometry: $failures failure(s)" >&2
   exit 1
 fi
-echo "check_geometry: $starts starts and closes under openbox keep the stored rectangle (plain and --editor)"
+echo "check_geometry: $starts starts and closes under openbox keep the stored rectangle (plain, --editor, maximised)"

@@ -14,7 +14,9 @@ deb=$(realpath "${1:?usage: $0 PACKAGE.deb}")
 cd "$(dirname "$0")/.."
 
 work=$(mktemp -d /tmp/qel-check-package.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The read-only copy below is made writable again first: an ordinary user
+# could not remove it otherwise.
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 root=$work/root
 failures=0

@@ -326,15 +326,15 @@ QSize TMainForm::designSize() const {
 
 namespace {
 
-// Watches a window until the window system tells its frame: on each move,
-// resize, paint or activation `known` is asked, and once it answers true
-// `fit` runs after the event (never inside the window's own handlers) and
-// the watch ends. A window manager frames a window only after it is shown,
-// some time after the show event.
+// Watches a window until it is ready for `fit`: on each move, resize,
+// paint, activation or change of state `ready` is asked, and once it
+// answers true `fit` runs after the event (never inside the window's own
+// handlers) and the watch ends. A window manager frames a window only after
+// it is shown, some time after the show event.
 class FrameWatch : public QObject {
 public:
-    FrameWatch(QWidget& window, std::function<bool()> known, std::function<void()> fit)
-        : QObject(&window), known_(std::move(known)), fit_(std::move(fit)) {
+    FrameWatch(QWidget& window, std::function<bool()> ready, std::function<void()> fit)
+        : QObject(&window), ready_(std::move(ready)), fit_(std::move(fit)) {
         window.installEventFilter(this);
     }
 
@@ -345,7 +345,8 @@ protected:
         case QEvent::Resize:
         case QEvent::Paint:
         case QEvent::WindowActivate:
-            if (known_()) {
+        case QEvent::WindowStateChange:
+            if (ready_()) {
                 watched->removeEventFilter(this);
                 QMetaObject::invokeMethod(
                     this, [this] {
@@ -362,7 +363,7 @@ protected:
     }
 
 private:
-    std::function<bool()> known_;
+    std::function<bool()> ready_;
     std::function<void()> fit_;
 };
 
@@ -424,16 +425,22 @@ void TMainForm::FitStoredFrameSize() {
         return;
     }
     const auto frameOf = [this] { return frameGeometry().size() - geometry().size(); };
-    const auto known = [frameOf] {
+    const auto ready = [this, frameOf] {
         const QSize frame = frameOf();
-        return frame.width() > 0 || frame.height() > 0;
+        return (frame.width() > 0 || frame.height() > 0) &&
+               !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     };
-    if (!known()) {
-        // Shown but not framed yet: fit once the window manager has framed
-        // it. Where no frame ever comes, the stored size stays the window's.
+    if (!ready()) {
+        // Not framed yet, or minimised or maximised (a resize would undo
+        // that): fit once the window manager has framed it and it is shown
+        // in its normal state. Where no frame ever comes, the stored size
+        // stays the window's.
         if (isVisible() && !frameWatched_) {
             frameWatched_ = true;
-            new FrameWatch(*this, known, [this] { FitStoredFrameSize(); });
+            new FrameWatch(*this, ready, [this] {
+                frameWatched_ = false;
+                FitStoredFrameSize();
+            });
         }
         return;
     }
@@ -484,6 +491,15 @@ void TMainForm::FormClose() {
     normal = normal.marginsAdded(QMargins(client.left() - frame.left(), client.top() - frame.top(),
                                           frame.right() - client.right(),
                                           frame.bottom() - client.bottom()));
+    if (!frameFitted_ && frame != client) {
+        // Framed, but never in its normal state since the start (minimised
+        // or maximised throughout): its normal rectangle is the one it was
+        // given, the stored size taken as the frame's.
+        normal = QRect(storedFramePos_,
+                       QSize(storedFrameSize_.width() > 0 ? storedFrameSize_.width() : normal.width(),
+                             storedFrameSize_.height() > 0 ? storedFrameSize_.height()
+                                                           : normal.height()));
+    }
     Settings->Top = normal.top();
     Settings->Left = normal.left();
     Settings->Width = normal.width();
