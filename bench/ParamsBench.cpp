@@ -38,10 +38,10 @@ public:
         std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
         return qel::Answer::Ok;
     }
-    std::optional<std::string> openFile(const qel::FileDialogRequest& /*r*/) override {
+    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest& /*r*/) override {
         return std::nullopt;
     }
-    std::optional<std::string> saveFile(const qel::FileDialogRequest& /*r*/) override {
+    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest& /*r*/) override {
         return std::nullopt;
     }
 };
@@ -51,14 +51,7 @@ NoDialogs& dialogs() {
     return d;
 }
 
-qel::TQELIniFile& settings() {
-    static qel::TQELIniFile s = [] {
-        qel::TQELIniFile ini("/nonexistent/qel-bench/Config.ini");
-        ini.CurrentTypeData = {"QEL1", "AB", "SYSNAME"};
-        return ini;
-    }();
-    return s;
-}
+const qel::TModelData kType{"QEL1", "AB", "SYSNAME"};
 
 // Counter table, then records of mixed sizes (0 to 1000 bytes) until the
 // image is nearly full.
@@ -89,11 +82,11 @@ qel::TParams syntheticRecords(std::size_t imageSize = kImageSize) {
 
 qel::TQELParamData& builtImage() {
     static qel::TQELParamData data = [] {
-        qel::TQELParamData d(settings(), dialogs());
-        d.NewImage();
+        qel::TQELParamData d;
+        d.NewImage(kType);
         d.ImageSize = static_cast<std::int32_t>(kImageSize);
         d.Records = syntheticRecords();
-        if (!d.BuildImage()) {
+        if (!d.BuildImage().Ok()) {
             std::abort();
         }
         return d;
@@ -262,10 +255,10 @@ void BM_CopyImage(benchmark::State& state) {
 }
 
 void BM_ParseImage(benchmark::State& state) {
-    qel::TQELParamData data(settings(), dialogs());
+    qel::TQELParamData data;
     data.Image = builtImage().Image;
     for (auto _ : state) {
-        if (!data.ParseImage()) {
+        if (!data.ParseImage(kType).Ok()) {
             state.SkipWithError("parse failed");
             break;
         }
@@ -280,10 +273,10 @@ void BM_ParseImageFirst(benchmark::State& state) {
     std::size_t records = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto data = std::make_unique<qel::TQELParamData>(settings(), dialogs());
+        auto data = std::make_unique<qel::TQELParamData>();
         data->Image = builtImage().Image;
         state.ResumeTiming();
-        if (!data->ParseImage()) {
+        if (!data->ParseImage(kType).Ok()) {
             state.SkipWithError("parse failed");
             break;
         }
@@ -299,7 +292,7 @@ void BM_ParseImageFirst(benchmark::State& state) {
 void BM_BuildImage(benchmark::State& state) {
     qel::TQELParamData data = builtImage();
     for (auto _ : state) {
-        if (!data.BuildImage()) {
+        if (!data.BuildImage().Ok()) {
             state.SkipWithError("build failed");
             break;
         }

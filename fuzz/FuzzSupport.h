@@ -12,10 +12,10 @@ public:
                    Icon /*icon*/) override {
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     }
-    std::optional<std::string> openFile(const FileDialogRequest& /*request*/) override {
+    std::optional<std::filesystem::path> openFile(const FileDialogRequest& /*request*/) override {
         return std::nullopt;
     }
-    std::optional<std::string> saveFile(const FileDialogRequest& /*request*/) override {
+    std::optional<std::filesystem::path> saveFile(const FileDialogRequest& /*request*/) override {
         return std::nullopt;
     }
 };

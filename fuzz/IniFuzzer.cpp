@@ -37,7 +37,6 @@ const std::string& iniPath() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static qel::fuzz::SilentDialogs dialogs;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const qel::ProfileFile profile = qel::ProfileFile::fromBytes(bytes);
@@ -57,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    const qel::TQELIniFile settings(iniPath(), &dialogs);
+    const qel::TQELIniFile settings(iniPath());
     for (const std::string& name : settings.TypeNames) {
         if (settings.TypeTable.count(name) == 0) {
             __builtin_trap();

@@ -3,9 +3,7 @@
 // An image that parses must build, and the built image must parse back to
 // the same fields and records.
 
-#include "FuzzSupport.h"
 #include "core/params/QelParamData.h"
-#include "core/settings/QelIniFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,26 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static qel::fuzz::SilentDialogs dialogs;
-    static qel::TQELIniFile settings("/nonexistent/qel-fuzz/Config.ini");
-    settings.CurrentTypeData = kTypes[data[0] % std::size(kTypes)];
+    const qel::TModelData& type = kTypes[data[0] % std::size(kTypes)];
 
-    qel::TQELParamData image(settings, dialogs);
+    qel::TQELParamData image;
     image.Image.assign(data + 1, data + size);
     image.ImageSize = static_cast<std::int32_t>(image.Image.size());
-    if (!image.ParseImage()) {
+    if (!image.ParseImage(type).Ok()) {
         return 0;
     }
     const qel::TParams records = image.Records;
     const std::vector<qel::TOptCount> counters = image.OptionCounters;
-    if (!image.BuildImage()) {
+    if (!image.BuildImage().Ok()) {
         // Only header texts that do not fit the 32-byte header may refuse.
         if (image.InitialMark.size() + image.SystemName.size() <= 18) {
             __builtin_trap();
         }
         return 0;
     }
-    if (image.Image.size() != size - 1 || !image.ParseImage() || image.Records != records ||
+    if (image.Image.size() != size - 1 || !image.ParseImage(type).Ok() || image.Records != records ||
         image.OptionCounters != counters) {
         __builtin_trap();
     }

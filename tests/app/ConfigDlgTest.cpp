@@ -35,13 +35,19 @@ private:
     TempDir dir_;
 };
 
-// The main window's objects and an options dialog over them.
+// The main window's objects and an options dialog filled from them; on OK
+// the result is merged into the settings and the port list, as the main
+// window does.
 struct Fixture {
     explicit Fixture(const std::string& config) : program(config) {
-        settings = std::make_unique<TQELIniFile>(program.configPath(), &dialogs);
+        settings = std::make_unique<TQELIniFile>(program.configPath());
         ports = std::make_unique<Comm>(tty.path());
         ports->SelectedIndex = ports->IndexOf(settings->Port);
-        dlg = std::make_unique<TConfigDlg>(*settings, *ports, dialogs, program.path());
+        dlg = std::make_unique<TConfigDlg>(*settings, *ports, dialogs);
+        QObject::connect(dlg.get(), &QDialog::accepted, [this] {
+            ApplyOptions(dlg->Result(), *settings);
+            ports->SelectedIndex = dlg->Result().SerialPortIndex;
+        });
     }
 
     template <class T> T* get(const char* name) const {
@@ -131,7 +137,7 @@ TEST_P(ConfigDlgCheck, OkChecksTheAddress) {
         EXPECT_EQ(f.dlg->result(), QDialog::Accepted);
         EXPECT_EQ(f.dlg->IpText, address);
         EXPECT_EQ(f.settings->IpAddress, address);
-        EXPECT_EQ(f.dlg->OwnSettings->IpAddress, address);
+        EXPECT_EQ(f.dlg->Result().IpAddress, address);
     } else {
         ASSERT_EQ(f.dialogs.messages.size(), 1U);
         EXPECT_EQ(f.dialogs.messages[0].text, c.message);
@@ -355,21 +361,21 @@ TEST(ConfigDlg, OkKeepsStoredValuesMissingFromTheLists) {
     EXPECT_EQ(f.settings->BlockNum, "9");
 }
 
-TEST(ConfigDlg, OwnSettingsAreWrittenWhenDestroyed) {
-    Fixture f(configWithAddress("10.0.0.5"));
-    f.typeAndOk({"172", "16", "0", "9"});
-    f.dlg.reset();
-    EXPECT_EQ(f.program.config().readString("InitInfo", "IpAddress", ""), "172.16.0.9");
-    // The main window's settings got the address too.
-    EXPECT_EQ(f.settings->IpAddress, "172.16.0.9");
-}
-
-TEST(ConfigDlg, OwnSettingsKeepEditsMadeByOthersWhileOpen) {
+// The settings are read once and merged once, by their owner: the dialog
+// reads no file and writes none; its result reaches Config.ini with the
+// owner's one save, which keeps what others wrote meanwhile.
+TEST(ConfigDlg, HandsBackItsResultAndWritesNothing) {
     Fixture f(configWithAddress("10.0.0.5"));
     writeFile(f.program.configPath(),
               "; by hand\n" + configWithAddress("10.0.0.5", "English") + "[T3]\nSystemName=g\n");
+    const std::string before = readFile(f.program.configPath());
     f.typeAndOk({"172", "16", "0", "9"});
     f.dlg.reset();
+    EXPECT_EQ(readFile(f.program.configPath()), before);
+    EXPECT_EQ(f.settings->IpAddress, "172.16.0.9");
+
+    std::string error;
+    ASSERT_TRUE(f.settings->Save(&error)) << error;
     const ProfileFile now = f.program.config();
     EXPECT_EQ(now.readString("InitInfo", "IpAddress", ""), "172.16.0.9");
     EXPECT_EQ(now.readString("InitInfo", "Language", ""), "English");

@@ -135,16 +135,21 @@ TEST_F(EditorWindow, NewAndOpenSetTitleRowsColoursAndCommands) {
     EXPECT_EQ(panel(0), QString::fromUtf8("データサイズ： 529 / 2048 bytes"));
 }
 
+// The colours follow the range rule edits are checked with: a value equal
+// to a limit is inside.
 TEST_F(EditorWindow, RowsAreColouredByTheirRange) {
-    openImage("T1_c.bin", {{0x10, {0x00, 0x32}}, {0x10, {0x00, 0x64}}, {0x20, {1}}});
-    ASSERT_EQ(list->model()->rowCount(), 3);
+    openImage("T1_c.bin",
+              {{0x10, {0x00, 0x32}}, {0x10, {0x00, 0x64}}, {0x10, {0x01, 0x2C}}, {0x20, {1}}});
+    ASSERT_EQ(list->model()->rowCount(), 4);
     EXPECT_EQ(cell(0, 4), QStringLiteral("0000"));
     EXPECT_EQ(cell(0, 5), QStringLiteral("0064"));
-    EXPECT_EQ(list->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(),
-              ParamListModel::kInRange);
-    EXPECT_EQ(list->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(),
-              ParamListModel::kOutOfRange);
-    EXPECT_FALSE(list->model()->index(2, 0).data(Qt::BackgroundRole).isValid());
+    const auto colour = [this](int row) {
+        return list->model()->index(row, 0).data(Qt::BackgroundRole);
+    };
+    EXPECT_EQ(colour(0).value<QColor>(), ParamListModel::kInRange);  // 50
+    EXPECT_EQ(colour(1).value<QColor>(), ParamListModel::kInRange);  // 100, the maximum
+    EXPECT_EQ(colour(2).value<QColor>(), ParamListModel::kOutOfRange); // 300
+    EXPECT_FALSE(colour(3).isValid()); // no range
 }
 
 TEST_F(EditorWindow, HeaderClicksSortAndShowTheirState) {
@@ -180,11 +185,11 @@ TEST_F(EditorWindow, SearchFieldFiltersKeysAndSelectsTheRow) {
 
 TEST_F(EditorWindow, EraseTickedRowsThroughTheCheckBoxes) {
     openImage("T1_e.bin", {{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}});
-    // Tick the second 0010 row by clicking its check box.
+    // Tick the second 0010 row by clicking its check box: that record goes.
     list->model()->setData(list->model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
     form->findChild<QToolButton*>(QStringLiteral("EraseButton"))->click();
-    EXPECT_EQ(column0(), (QStringList{"0020", "0010"}));
-    EXPECT_EQ(cell(1, 3), QStringLiteral("0003")); // the first 0010 went
+    EXPECT_EQ(column0(), (QStringList{"0010", "0020"}));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("0001"));
     // The refill leaves no ticks.
     EXPECT_EQ(list->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
@@ -203,7 +208,7 @@ TEST_F(EditorWindow, MachineTypeBoxAsksAndCancelKeepsTheType) {
     emit combo->activated(1);
     EXPECT_EQ(combo->currentText(), QStringLiteral("T2"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("Speed 2"));
-    EXPECT_EQ(form->Settings->CurrentType, "T2");
+    EXPECT_EQ(form->Editor->editor().CurrentType, "T2");
 }
 
 TEST_F(EditorWindow, ClosingStoresSortAndColumnWidths) {

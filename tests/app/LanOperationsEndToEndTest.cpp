@@ -4,9 +4,9 @@
 
 #include "../params/ParamTestSupport.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/MainTransferContext.h"
 #include "gui/ops/CommDlg.h"
 #include "gui/settings/ConfigDlg.h"
+#include "support/ModalAnswerer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/TftpdHpa.h"
@@ -47,20 +47,27 @@ protected:
                             "[T]\r\nOSLanguageMagic=M\r\nInitialMark=I\r\nSystemName=S\r\n");
         test::writeFile(dir.file("T.cfg"), "config:T\r\n");
         form = std::make_unique<TMainForm>(QString::fromStdString(dir.path().string()), &dialogs);
-        context = std::make_unique<MainTransferContext>(*form);
-        commDlg = std::make_unique<TCommDlg>(*context, form.get());
+        commDlg = std::make_unique<TCommDlg>(dialogs, form->language(), form.get());
         configDlg = std::make_unique<TConfigDlg>(*form->Settings, *form->CommPorts, dialogs,
-                                                 QString::fromStdString(dir.path().string()),
                                                  form.get());
         form->setCommDlg(commDlg.get());
         form->setConfigDlg(configDlg.get());
         // Friday, 21 July 2006, 10:28.
         form->LocalTime = [] { return LocalDateTime{2006, 7, 21, 5, 10, 28}; };
-        // The user sets the port in the options dialog and confirms.
+        // The user sets the port in the options dialog and confirms; the
+        // window takes the dialog's result.
         configDlg->findChild<QLineEdit*>(QStringLiteral("PortEdit"))
             ->setText(QString::number(server->port()));
-        configDlg->Button1Click();
-        ASSERT_EQ(configDlg->PortNumber, server->port());
+        test::ModalAnswerer answerer([this](QWidget* modal) {
+            if (modal != configDlg.get()) {
+                return false;
+            }
+            configDlg->Button1Click();
+            return true;
+        });
+        form->CommOptionClick();
+        ASSERT_EQ(form->Printer().Port, server->port());
+        ASSERT_EQ(form->Printer().Host, "127.0.0.1");
     }
 
     void TearDown() override {
@@ -70,7 +77,6 @@ protected:
         }
         configDlg.reset();
         commDlg.reset();
-        context.reset();
         form.reset();
     }
 
@@ -92,7 +98,6 @@ protected:
     test::ScriptedDialogs dialogs;
     std::unique_ptr<test::TftpdHpa> server;
     std::unique_ptr<TMainForm> form;
-    std::unique_ptr<MainTransferContext> context;
     std::unique_ptr<TCommDlg> commDlg;
     std::unique_ptr<TConfigDlg> configDlg;
 };
@@ -146,7 +151,6 @@ TEST_F(LanEndToEnd, DateTimeInstallSendsSeventeenBytes) {
     click("DateTimeEntryButton");
     EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
     EXPECT_EQ(server->get("date.tim"), bytesOf("2006/7/21/5/10/28"));
-    EXPECT_EQ(form->DateTimeMode, 1);
 }
 
 std::string machineNameRecord(const std::string& name) {
@@ -176,7 +180,6 @@ TEST_F(LanEndToEnd, ReceiveProposesTheMachineNameAndSavesTheFile) {
     EXPECT_EQ(dialogs.fileRequests[0].request.title, "Save of receive parameter file");
     EXPECT_EQ(test::readFile(target), image);
     EXPECT_EQ(form->Settings->PRPass, (dir.path() / "saved").string());
-    EXPECT_TRUE(form->TransferBuffer.empty());
 }
 
 TEST_F(LanEndToEnd, FailedReceiveOffersNoSave) {
@@ -223,8 +226,37 @@ TEST_F(LanEndToEnd, EditorReceivesAndSendsTheImage) {
     test::append(expected, test::recordBytes(0x0020, {0x07}));
     expected.resize(4096, 0xFF);
     EXPECT_EQ(server->get("upload.prm"), expected);
-    EXPECT_EQ(form->ParamData->Image, expected);
+    EXPECT_EQ(form->Editor->editor().Image().Image, expected);
     EXPECT_EQ(dialogs.messages.back().text, "データ送信が終了しました。");
+}
+
+// A LAN operation between Open and Save or Send leaves the editor's image
+// alone: the operation owns its own transfer data.
+TEST_F(LanEndToEnd, LanOperationLeavesTheEditorsImageAlone) {
+    test::Bytes image = test::imageHead("M", "I", "S", 5);
+    test::append(image, test::recordBytes(0x0010, {0x01, 0x2C}));
+    test::append(image, test::recordBytes(0x0020, {0x07}));
+    image.resize(2048, 0xFF);
+    const std::string file = (dir.path() / "T_site.bin").string();
+    test::writeFile(file, test::asString(image));
+    start("PSFileName=upload.prm\r\n");
+    form->ShowEditor();
+    form->Editor->editor().OpenImageFile(file);
+    ASSERT_EQ(form->Editor->editor().Rows.size(), 2U);
+
+    // Firmware download from the Tool menu, its file dialog cancelled; then
+    // a completed date and time install.
+    form->findChild<QAction*>(QStringLiteral("Fwdl1"))->trigger();
+    click("DateTimeEntryButton");
+    ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
+
+    // Save writes the opened file as it was; Send delivers the same image.
+    form->findChild<QAction*>(QStringLiteral("Save1"))->trigger();
+    EXPECT_EQ(test::asBytes(test::readFile(file)), image);
+    form->findChild<QAction*>(QStringLiteral("ParamSend"))->trigger();
+    ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
+    EXPECT_EQ(server->get("upload.prm"), image);
+    EXPECT_EQ(form->Editor->editor().Rows.size(), 2U);
 }
 
 } // namespace

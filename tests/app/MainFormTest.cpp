@@ -276,8 +276,6 @@ TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
         EXPECT_EQ(child<QTableView>(form, "ListView1")->columnWidth(i), columnWidths[i]);
     }
 
-    EXPECT_TRUE(form.TransferBuffer.empty());
-    EXPECT_EQ(form.DateTimeMode, 0);
     EXPECT_EQ(form.Editor->editor().CommType, 0);
     ASSERT_NE(form.CommPorts, nullptr);
 }
@@ -512,8 +510,7 @@ TEST(MainForm, UnloadableDefinitionFileIsReportedAndTheWindowStillOpens) {
     ASSERT_EQ(dialogs.messages.size(), 1U);
     EXPECT_EQ(dialogs.messages[0].text, "機種名が見つかりません");
     EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
-    EXPECT_EQ(form.FormatData, nullptr);
-    EXPECT_NE(form.ParamData, nullptr);
+    EXPECT_EQ(form.Editor->editor().Definitions(), nullptr);
 }
 
 TEST(MainForm, DefaultMachineTypeDefinitionsAndEditorStateLoadAtStart) {
@@ -524,9 +521,10 @@ TEST(MainForm, DefaultMachineTypeDefinitionsAndEditorStateLoadAtStart) {
     {
         TMainForm form(dir.path(), &dialogs);
         EXPECT_TRUE(dialogs.messages.empty());
-        ASSERT_NE(form.FormatData, nullptr);
-        EXPECT_EQ(form.FormatData->ModelName, "T1");
-        ASSERT_EQ(form.FormatData->Definitions.size(), 1U);
+        const TQELFormatData* definitions = form.Editor->editor().Definitions();
+        ASSERT_NE(definitions, nullptr);
+        EXPECT_EQ(definitions->ModelName, "T1");
+        ASSERT_EQ(definitions->Definitions.size(), 1U);
         EXPECT_EQ(form.Editor->editor().SortState, 1);
         EXPECT_EQ(form.Editor->editor().ColumnToSort, 2);
         auto* panel = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
@@ -731,7 +729,7 @@ TEST(MainForm, MenuOpensTheDialogsAndExitButtonCloses) {
     ScriptedDialogs dialogs;
     auto form = std::make_unique<TMainForm>(dir.path(), &dialogs);
     TVersionDlg version(form->Settings->Language, form.get());
-    TConfigDlg options(*form->Settings, *form->CommPorts, dialogs, form->programDir(), form.get());
+    TConfigDlg options(*form->Settings, *form->CommPorts, dialogs, form.get());
     form->setVersionDlg(&version);
     form->setConfigDlg(&options);
     form->show();
@@ -776,8 +774,8 @@ TEST(MainForm, ShippedProgramFolderStartsCleanly) {
     EXPECT_EQ(form.Settings->Language, "Japanese");
     EXPECT_EQ(form.Settings->IpAddress, "192.168.1.253");
     EXPECT_EQ(form.Settings->TypeNames, std::vector<std::string>{"SAMPLE-TYPE"});
-    ASSERT_NE(form.FormatData, nullptr);
-    EXPECT_EQ(form.FormatData->ModelName, "SAMPLE-TYPE");
+    ASSERT_NE(form.Editor->editor().Definitions(), nullptr);
+    EXPECT_EQ(form.Editor->editor().Definitions()->ModelName, "SAMPLE-TYPE");
     EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("FirmIstlButton"))->text(),
               QStringLiteral("ファームインストール"));
 }

@@ -136,9 +136,12 @@ TEST(EditorRows, StatusTextsInBothLanguages) {
     EXPECT_EQ(FirmVersionText("English", "V1.02"), "Firm version： V1.02");
 }
 
-TEST(EditorRows, ColourRuleIsStrictAndUnsigned) {
+// Rows are coloured by the range rule edits are checked with (CheckRange):
+// limits inside, the value read by its class. The colours themselves stay.
+TEST(EditorRows, ColourFollowsTheEditRange) {
     const TFormat range0to100{0x1A, 2, "Speed", true, 0, 100};
     const TFormat minus1to10{0x1A, 1, "Offset", true, -1, 10};
+    const TFormat signedMinus1to10{0x61, 1, "Offset", true, -1, 10};
     const TFormat noRange{0x1A, 2, "Speed", false, 0, 0};
     const struct {
         const char* name;
@@ -148,18 +151,20 @@ TEST(EditorRows, ColourRuleIsStrictAndUnsigned) {
     } cases[] = {
         {"300 above 100", {0x1A, {0x01, 0x2C}}, &range0to100, RowColour::OutOfRange},
         {"50 inside", {0x1A, {0x00, 0x32}}, &range0to100, RowColour::InRange},
-        {"100 equals the maximum", {0x1A, {0x00, 0x64}}, &range0to100, RowColour::OutOfRange},
-        {"0 equals the minimum", {0x1A, {0x00, 0x00}}, &range0to100, RowColour::OutOfRange},
+        {"100 equals the maximum", {0x1A, {0x00, 0x64}}, &range0to100, RowColour::InRange},
+        {"0 equals the minimum", {0x1A, {0x00, 0x00}}, &range0to100, RowColour::InRange},
         {"no range", {0x1A, {0x00, 0x32}}, &noRange, RowColour::Default},
         {"no definition", {0x1A, {0x00, 0x32}}, nullptr, RowColour::Default},
         {"empty record", {0x1A, {}}, &range0to100, RowColour::Default},
-        {"-1..10 reads FF..0A", {0x1A, {0x05}}, &minus1to10, RowColour::OutOfRange},
+        {"unsigned 5 in -1..10", {0x1A, {0x05}}, &minus1to10, RowColour::InRange},
+        {"unsigned 255 above 10", {0x1A, {0xFF}}, &minus1to10, RowColour::OutOfRange},
+        {"signed -1 in -1..10", {0x61, {0xFF}}, &signedMinus1to10, RowColour::InRange},
         {"12 bytes cannot be read", {0x1A, std::vector<std::uint8_t>(12, 0)}, &range0to100,
          RowColour::Default},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ColorRow(MakeRowTexts(c.record, c.def)), c.want);
+        EXPECT_EQ(ColorRow(c.record, c.def), c.want);
     }
 }
 

@@ -27,6 +27,10 @@ public:
     void SetStatusText(int panel, const std::string& utf8) override { status[panel] = utf8; }
     void SetTitle(const std::string& utf8) override { title = utf8; }
     void SetImageCommandsEnabled(bool on) override { enabled = on; }
+    void SetEditCommandsEnabled(bool edit, bool add) override {
+        editEnabled = edit;
+        addEnabled = add;
+    }
     void SetMachineTypeEntries(const std::vector<std::string>& names) override { entries = names; }
     void SelectMachineType(int index) override { selected = index; }
     void FocusList() override { ++focused; }
@@ -68,6 +72,8 @@ public:
     std::map<int, std::string> status;
     std::string title;
     bool enabled = true;
+    bool editEnabled = true;
+    bool addEnabled = true;
     std::vector<std::string> entries;
     int selected = -2;
     int focused = 0;
@@ -81,19 +87,21 @@ public:
     std::size_t done = 0;
 };
 
+// Stands in for the progress dialog: records each job and answers with
+// `transfer` (cancelled when none is set).
 class FakeHost : public LanHost {
 public:
-    void ClearTransferData() override { ++clears; }
     void FlushArpCache() override { ++flushes; }
-    std::int32_t RunTransfer(const std::string& title, std::int32_t mode) override {
-        titles.push_back(title);
-        modes.push_back(mode);
-        return transfer ? transfer(mode) : kStateCancelled;
+    TransferResult RunTransfer(TransferJob job) override {
+        titles.push_back(job.Title);
+        modes.push_back(job.Kind);
+        jobs.push_back(job);
+        return transfer ? transfer(job) : TransferResult{kStateCancelled, {}};
     }
-    std::function<std::int32_t(std::int32_t)> transfer;
+    std::function<TransferResult(const TransferJob&)> transfer;
+    std::vector<TransferJob> jobs;
     std::vector<std::string> titles;
     std::vector<std::int32_t> modes;
-    int clears = 0;
     int flushes = 0;
 };
 
@@ -110,14 +118,14 @@ struct EditorRig {
         writeFile(dir.file("TYPEA.cfg"), "config:TYPEA\r\n0x10,,2,Speed,0,100\r\n0x20,,1,alpha\r\n");
         writeFile(dir.file("TYPEB.cfg"), "config:TYPEB\r\n0x10,,2,Speed B,0,1000\r\n");
         settings = std::make_unique<TQELIniFile>(dir.file("Config.ini"));
-        editor = std::make_unique<TParamEditor>(
-            *settings, formats, data, dialogs, view, host,
-            EditorTransferData{buffer, remoteName, dateTimeMode},
-            ProgramFolders{dir.path().string(), "", true});
+        editor = std::make_unique<TParamEditor>(EditorSettingsFrom(*settings), dialogs, view,
+                                                host, ProgramFolders{dir.path(), {}, true});
         widths = editor->StartDefinitions();
-        data = std::make_unique<TQELParamData>(*settings, dialogs);
         editor->StartStatus();
     }
+    // The editor's own image and definitions.
+    [[nodiscard]] const TQELParamData& data() const { return editor->Image(); }
+    [[nodiscard]] const TQELFormatData* formats() const { return editor->Definitions(); }
 
     // An image of the test machine type with these records.
     static Bytes image(const std::vector<TParamRecord>& records, std::size_t size = 1024) {
@@ -133,7 +141,7 @@ struct EditorRig {
         writeFile(path, asString(bytes));
         return path;
     }
-    void open(const std::string& path) {
+    void open(const std::filesystem::path& path) {
         dialogs.files.push_back(path);
         editor->FileOpenClick();
     }
@@ -147,27 +155,22 @@ struct EditorRig {
 
     TempDir dir;
     std::unique_ptr<TQELIniFile> settings;
-    std::unique_ptr<TQELFormatData> formats;
-    std::unique_ptr<TQELParamData> data;
     ScriptedDialogs dialogs;
     FakeView view;
     FakeHost host;
-    std::vector<std::uint8_t> buffer;
-    std::string remoteName;
-    std::uint8_t dateTimeMode = 1;
     std::unique_ptr<TParamEditor> editor;
     std::array<int, kColumnCount> widths{};
 };
 
-const std::string kNewTail = std::string(kNewFileTail);
+const std::filesystem::path kNewTail = NewFileTail();
 
 TEST(ParamEditor, StartUpLoadsTheDefaultTypeAndDisablesTheImageCommands) {
     EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\n[Window]\r\nSortState=7\r\nColumnToSort=9\r\n"
                   "ColSize=1,2,3\r\n[TYPEB]\r\nOSLanguageMagic=Q\r\nInitialMark=M\r\n"
                   "SystemName=S\r\n[TYPEA]\r\nOSLanguageMagic=Q\r\nInitialMark=M\r\nSystemName=S\r\n");
     EXPECT_TRUE(rig.dialogs.messages.empty());
-    ASSERT_NE(rig.formats, nullptr);
-    EXPECT_EQ(rig.formats->ModelName, "TYPEA");
+    ASSERT_NE(rig.formats(), nullptr);
+    EXPECT_EQ(rig.formats()->ModelName, "TYPEA");
     EXPECT_EQ(rig.view.entries, (std::vector<std::string>{"TYPEA", "TYPEB"}));
     EXPECT_EQ(rig.view.selected, 0);
     // Values out of range fall back to the defaults.
@@ -181,9 +184,12 @@ TEST(ParamEditor, StartUpLoadsTheDefaultTypeAndDisablesTheImageCommands) {
     EXPECT_FALSE(rig.view.enabled);
     EXPECT_TRUE(rig.editor->FileTail.empty());
 
-    rig.editor->StoreState({70, 200, 40, 100, 30, 30});
-    EXPECT_EQ(rig.settings->ColSize, "70,200,40,100,30,30");
-    EXPECT_EQ(rig.settings->SortState, kSortImageOrder);
+    const EditorListState state = rig.editor->StoreState({70, 200, 40, 100, 30, 30});
+    EXPECT_EQ(state.ColSize, "70,200,40,100,30,30");
+    EXPECT_EQ(state.SortState, kSortImageOrder);
+    TQELIniFile& settings = *rig.settings;
+    StoreEditorListState(state, settings);
+    EXPECT_EQ(settings.ColSize, "70,200,40,100,30,30");
 }
 
 TEST(ParamEditor, NewShowsAnEmptyImageAndAsksOnlyWhenOneExists) {
@@ -228,7 +234,7 @@ TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
         EditorRig rig;
         const std::string path = rig.put(c.file, EditorRig::image({{0x10, {0x01, 0x2C}}}));
         rig.open(path);
-        EXPECT_EQ(rig.settings->CurrentType, c.type);
+        EXPECT_EQ(rig.editor->CurrentType, c.type);
         EXPECT_EQ(rig.editor->ComboText(), c.type);
         EXPECT_EQ(rig.editor->FileTail, c.tail);
         EXPECT_TRUE(rig.editor->HasFileName);
@@ -256,7 +262,7 @@ TEST(ParamEditor, FailedOpenChangesNothing) {
     const std::string good = rig.put("TYPEA_1.bin", EditorRig::image({{0x10, {0, 50}}}));
     rig.open(good);
     const std::string title = rig.view.title;
-    const Bytes before = rig.data->Image;
+    const Bytes before = rig.data().Image;
 
     // A broken image: the parse reports it, and list, image, title and type stay.
     Bytes broken = EditorRig::image({{0x10, {0, 1}}});
@@ -264,8 +270,8 @@ TEST(ParamEditor, FailedOpenChangesNothing) {
     rig.open(rig.put("TYPEB_broken.bin", broken));
     EXPECT_EQ(rig.dialogs.messages.back().text, "OS言語マジックが一致しませんでした。");
     EXPECT_EQ(rig.view.title, title);
-    EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
-    EXPECT_EQ(rig.data->Image, before);
+    EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.data().Image, before);
     EXPECT_EQ(rig.editor->FileTail, "_1.bin");
 
     // A type without a definition file ends the open before the image is
@@ -273,15 +279,117 @@ TEST(ParamEditor, FailedOpenChangesNothing) {
     std::filesystem::remove(rig.dir.file("TYPEB.cfg"));
     rig.open(rig.put("TYPEB_2.bin", EditorRig::image({{0x20, {7}}})));
     EXPECT_EQ(rig.dialogs.messages.back().text, "指定された機種の機種データファイルが開けません。");
-    EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
     EXPECT_EQ(rig.view.selected, 0);
-    EXPECT_EQ(rig.data->Records, (TParams{{0x10, {0, 50}}}));
+    EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 50}}}));
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010"}));
     EXPECT_EQ(rig.view.title, title);
 
     // A file that cannot be read names the file.
     rig.open(rig.dir.file("missing.bin"));
     EXPECT_NE(rig.dialogs.messages.back().text.find("missing.bin"), std::string::npos);
+}
+
+// Save writes without a question only onto the file that was opened or last
+// saved; a composed name that names another existing file goes through the
+// Save As dialog, which asks before overwriting.
+TEST(ParamEditor, SaveNeverReplacesAnotherFileUnasked) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\n"
+                  "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n"
+                  "[XTYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    writeFile(rig.dir.file("XTYPEA.cfg"), "config:XTYPEA\r\n0x10,,2,Speed X\r\n");
+    const Bytes mine = EditorRig::image({{0x10, {0, 1}}});
+    const std::string other = "someone else's file";
+
+    // XTYPEA_1.bin ends with TYPEA current and the tail _1.bin: the composed
+    // name is TYPEA_1.bin, an unrelated file.
+    writeFile(rig.dir.file("TYPEA_1.bin"), other);
+    rig.open(rig.put("XTYPEA_1.bin", mine));
+    ASSERT_EQ(rig.editor->CurrentType, "TYPEA");
+    ASSERT_EQ(rig.editor->FileTail, "_1.bin");
+    const std::size_t requests = rig.dialogs.fileRequests.size();
+    rig.editor->FileSave1Execute(); // the dialog is cancelled
+    ASSERT_EQ(rig.dialogs.fileRequests.size(), requests + 1);
+    const FileDialogRequest& asked = rig.dialogs.fileRequests.back().request;
+    EXPECT_TRUE(rig.dialogs.fileRequests.back().save);
+    EXPECT_EQ(asked.fileName, rig.dir.path() / "TYPEA_1.bin");
+    EXPECT_TRUE(asked.confirmOverwrite);
+    EXPECT_EQ(readFile(rig.dir.file("TYPEA_1.bin")), other);
+
+    // No machine-type prefix: TYPEAwork-sample.bin already exists.
+    writeFile(rig.dir.file("TYPEAwork-sample.bin"), other);
+    rig.open(rig.put("work-sample.bin", mine));
+    rig.editor->FileSave1Execute();
+    EXPECT_EQ(readFile(rig.dir.file("TYPEAwork-sample.bin")), other);
+    EXPECT_EQ(asBytes(readFile(rig.dir.file("work-sample.bin"))), mine);
+
+    // A composed name no file has yet is written; from then on it is the
+    // editor's file and Save writes it again without a question.
+    std::filesystem::remove(rig.dir.file("TYPEAwork-sample.bin"));
+    rig.open(rig.dir.file("work-sample.bin"));
+    const std::size_t before = rig.dialogs.fileRequests.size();
+    rig.view.edits.push_back(Bytes{0, 2});
+    rig.editor->EditRecord(0);
+    rig.editor->FileSave1Execute();
+    rig.view.edits.push_back(Bytes{0, 3});
+    rig.editor->EditRecord(0);
+    rig.editor->FileSave1Execute();
+    EXPECT_EQ(rig.dialogs.fileRequests.size(), before); // no Save As dialog
+    EXPECT_EQ(asBytes(readFile(rig.dir.file("TYPEAwork-sample.bin"))),
+              EditorRig::image({{0x10, {0, 3}}}));
+    EXPECT_FALSE(rig.editor->Modified());
+
+    // The file opened is written over without a question.
+    rig.open(rig.put("TYPEA_2.bin", mine));
+    rig.view.edits.push_back(Bytes{0, 4});
+    rig.editor->EditRecord(0);
+    const std::size_t opened = rig.dialogs.fileRequests.size();
+    rig.editor->FileSave1Execute();
+    EXPECT_EQ(rig.dialogs.fileRequests.size(), opened);
+    EXPECT_EQ(asBytes(readFile(rig.dir.file("TYPEA_2.bin"))), EditorRig::image({{0x10, {0, 4}}}));
+}
+
+// File names stay in the file system's own form from the dialog to the
+// write: a name cp932 cannot hold, in a folder with a Japanese name, is shown
+// as it is and saved back to the same file.
+TEST(ParamEditor, FileNamesOutsideCp932AreKept) {
+    EditorRig rig;
+    const std::filesystem::path folder = rig.dir.path() / "データ";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path file = folder / "TYPEA_müller.bin";
+    writeFile(file.string(), asString(EditorRig::image({{0x10, {0, 1}}})));
+    rig.open(file);
+    EXPECT_EQ(rig.view.title, "QEL - " + folder.string() + "/TYPEA_müller.bin");
+    EXPECT_EQ(rig.editor->FileTail, "_müller.bin");
+    rig.view.edits.push_back(Bytes{0, 7});
+    rig.editor->EditRecord(0);
+    rig.editor->FileSave1Execute();
+    EXPECT_EQ(asBytes(readFile(file.string())), EditorRig::image({{0x10, {0, 7}}}));
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, (std::vector<std::filesystem::path>{"TYPEA_müller.bin"}));
+    EXPECT_EQ(rig.view.title, "QEL - " + folder.string() + "/TYPEA_müller.bin");
+}
+
+// A record that cannot fit the image's fixed size is refused when it is
+// added, naming the sizes; the edit dialog does not open.
+TEST(ParamEditor, AddIsCheckedAgainstTheImageSize) {
+    EditorRig rig;
+    // 512 + 6 + 81 = 599 of 600 bytes in use; 0020 would take 5 more.
+    rig.open(rig.put("TYPEA_full.bin",
+                     EditorRig::image({{0x10, {0, 1}}, {0x30, Bytes(77, 0)}}, 600)));
+    ASSERT_EQ(rig.data().ImageSize, 600);
+    rig.view.pick = 0;
+    rig.view.edits.push_back(Bytes{7});
+    rig.editor->AddRecord();
+    EXPECT_TRUE(rig.view.requests.empty());
+    EXPECT_EQ(rig.dialogs.messages.back().text,
+              "データレコードがイメージに収まりません。\n必要なサイズ： 604 bytes\n"
+              "イメージサイズ： 600 bytes");
+    EXPECT_EQ(rig.data().Records.size(), 2u);
+    EXPECT_FALSE(rig.editor->Modified());
 }
 
 TEST(ParamEditor, SaveAsChoosesTheFormatByTheFileType) {
@@ -336,28 +444,40 @@ TEST(ParamEditor, SaveAfterNewAsksForANameAndAFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(rig.editor->FileTail, kNewTail);
 }
 
-TEST(ParamEditor, EraseRemovesTheFirstRecordWithTheTickedId) {
+// The ticked row's own record goes, found by its place in the image: of two
+// records that share an ID, ticking the second removes the second.
+TEST(ParamEditor, EraseRemovesTheTickedRecords) {
     EditorRig rig;
     rig.open(rig.put("TYPEA_e.bin",
                      EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}})));
     // Nothing ticked: asked, then told, nothing changes.
     rig.editor->EraseButtonClick();
     EXPECT_EQ(rig.dialogs.messages.back().text, "チェックされたデータレコードが見つかりませんでした");
-    EXPECT_EQ(rig.data->Records.size(), 3u);
+    EXPECT_EQ(rig.data().Records.size(), 3u);
 
-    // Ticking the second of the two 0010 rows removes the first 0010 record.
-    rig.editor->Rows[2].Checked = true;
+    // Ticking the second of the two 0010 rows removes that record.
+    rig.editor->SetRowChecked(2, true);
     rig.editor->EraseButtonClick();
     EXPECT_EQ(rig.dialogs.messages.back().text, "データレコードの削除が完了しました");
-    EXPECT_EQ(rig.data->Records, (TParams{{0x20, {2}}, {0x10, {0, 3}}}));
-    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020", "0010"}));
+    EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 1}}, {0x20, {2}}}));
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
     EXPECT_TRUE(rig.view.enabled);
 
+    // In another order the tick still names its own record.
+    rig.open(rig.put("TYPEA_f.bin",
+                     EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}})));
+    rig.editor->ListView1ColumnClick(kColumnDataId);
+    rig.editor->ListView1ColumnClick(kColumnDataId); // descending: 0020, 0010 (1), 0010 (3)
+    ASSERT_EQ(rig.editor->Rows[1].Tag, 0);
+    rig.editor->SetRowChecked(1, true);
+    rig.editor->EraseButtonClick();
+    EXPECT_EQ(rig.data().Records, (TParams{{0x20, {2}}, {0x10, {0, 3}}}));
+
     // Cancel at the question keeps the records.
-    rig.editor->Rows[0].Checked = true;
+    rig.editor->SetRowChecked(0, true);
     rig.dialogs.answers.push_back(Answer::Cancel);
     rig.editor->EraseButtonClick();
-    EXPECT_EQ(rig.data->Records.size(), 2u);
+    EXPECT_EQ(rig.data().Records.size(), 2u);
 }
 
 TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
@@ -377,7 +497,7 @@ TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
     ASSERT_TRUE(r.Definition.has_value());
     EXPECT_EQ(r.Definition->Maximum, 100);
     EXPECT_FALSE(r.Added);
-    EXPECT_EQ(rig.data->Records[1].Data, (Bytes{0, 50}));
+    EXPECT_EQ(rig.data().Records[1].Data, (Bytes{0, 50}));
     EXPECT_EQ(rig.editor->Rows[0].Texts.Data, "0032");
     EXPECT_EQ(rig.editor->Rows[0].Colour, RowColour::InRange);
     EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(0));
@@ -392,7 +512,7 @@ TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
         rig.editor->EditRecord(0);
     }
     EXPECT_EQ(rig.view.history.size(), changes);
-    EXPECT_EQ(rig.data->Records[1].Data, (Bytes{0, 50}));
+    EXPECT_EQ(rig.data().Records[1].Data, (Bytes{0, 50}));
 
     // No row: a message, no dialog.
     rig.editor->EditRecord(std::nullopt);
@@ -412,7 +532,7 @@ TEST(ParamEditor, AddOffersTheDefinitionsTheImageLacksAndAppendsTheRecord) {
     ASSERT_EQ(rig.view.requests.size(), 1u);
     EXPECT_TRUE(rig.view.requests[0].Added);
     EXPECT_EQ(rig.view.requests[0].Data, (Bytes{0})); // zero-filled at the defined size
-    EXPECT_EQ(rig.data->Records, (TParams{{0x10, {0, 1}}, {0x30, {4}}, {0x20, {7}}}));
+    EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 1}}, {0x30, {4}}, {0x20, {7}}}));
     EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(2));
     EXPECT_EQ(rig.view.history.back()->Text, "追加 0020");
 
@@ -427,7 +547,7 @@ TEST(ParamEditor, AddOffersTheDefinitionsTheImageLacksAndAppendsTheRecord) {
     rig.editor->AddRecord();
     rig.view.pick = 0;
     rig.editor->AddRecord(); // no scripted edit: cancelled
-    EXPECT_EQ(rig.data->Records.size(), 2u);
+    EXPECT_EQ(rig.data().Records.size(), 2u);
 }
 
 TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
@@ -437,23 +557,23 @@ TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
     rig.view.edits.push_back(Bytes{0, 9});
     rig.editor->EditRecord(0);
     const TParams edited{{0x10, {0, 9}}, {0x20, {2}}};
-    rig.editor->Rows[1].Checked = true;
+    rig.editor->SetRowChecked(1, true);
     rig.editor->EraseButtonClick();
     const TParams erased{{0x10, {0, 9}}};
     rig.view.pick = 0;
     rig.view.edits.push_back(Bytes{5});
     rig.editor->AddRecord();
     const TParams added{{0x10, {0, 9}}, {0x20, {5}}};
-    ASSERT_EQ(rig.data->Records, added);
+    ASSERT_EQ(rig.data().Records, added);
     ASSERT_EQ(rig.view.history.size(), 3u);
 
     rig.view.undo(*rig.editor);
-    EXPECT_EQ(rig.data->Records, erased);
+    EXPECT_EQ(rig.data().Records, erased);
     rig.view.undo(*rig.editor);
-    EXPECT_EQ(rig.data->Records, edited);
+    EXPECT_EQ(rig.data().Records, edited);
     EXPECT_EQ(rig.editor->Rows.size(), 2u);
     rig.view.undo(*rig.editor);
-    EXPECT_EQ(rig.data->Records, original);
+    EXPECT_EQ(rig.data().Records, original);
     // Back where the file was opened: no changes, no mark.
     EXPECT_FALSE(rig.editor->Modified());
     EXPECT_NE(rig.view.title.back(), '*');
@@ -461,7 +581,7 @@ TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
 
     rig.view.redo(*rig.editor);
     rig.view.redo(*rig.editor);
-    EXPECT_EQ(rig.data->Records, erased);
+    EXPECT_EQ(rig.data().Records, erased);
     EXPECT_TRUE(rig.editor->Modified());
 
     // Saved here, then undone: changed again; redone: saved state.
@@ -490,7 +610,7 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     EditorRig rig;
     const std::string path = rig.put("TYPEA_q.bin", EditorRig::image({{0x10, {0, 1}}}));
     const auto change = [&rig] {
-        rig.view.edits.push_back(Bytes{0, static_cast<std::uint8_t>(rig.data->Records[0].Data[1] + 1)});
+        rig.view.edits.push_back(Bytes{0, static_cast<std::uint8_t>(rig.data().Records[0].Data[1] + 1)});
         rig.editor->EditRecord(0);
         ASSERT_TRUE(rig.editor->Modified());
     };
@@ -510,7 +630,6 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
         {"new", [&rig] { rig.editor->FileNew1Execute(); }},
         {"open", [&rig] { rig.editor->FileOpenClick(); }},
         {"receive", [&rig] { rig.editor->ParamUpLoad1Execute(); }},
-        {"type", [&rig] { rig.editor->ComboBox1Change(1); }},
         {"close", [&rig] { EXPECT_FALSE(rig.editor->ConfirmDiscardChanges()); }},
     };
     change();
@@ -522,17 +641,19 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
         EXPECT_TRUE(asked(from));
         EXPECT_EQ(rig.dialogs.messages.size(), from + 1); // nothing asked after it
         EXPECT_TRUE(rig.editor->Modified());
-        EXPECT_EQ(rig.data->Records.size(), 1u);
-        EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
+        EXPECT_EQ(rig.data().Records.size(), 1u);
+        EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
         EXPECT_TRUE(rig.host.modes.empty());
     }
 
     // Save writes the file under its name, then the command goes on.
     rig.dialogs.answers = {Answer::Save, Answer::Ok};
     rig.editor->FileNew1Execute();
-    EXPECT_TRUE(rig.data->Records.empty());
-    TQELParamData saved(*rig.settings, rig.dialogs);
-    ASSERT_TRUE(saved.ParseImage(asBytes(readFile(path))));
+    EXPECT_TRUE(rig.data().Records.empty());
+    const TModelData type{"QEL1", "AB", "SYSNAME"};
+    TQELParamData saved;
+    Bytes onDisk = asBytes(readFile(path));
+    ASSERT_TRUE(saved.ParseImage(onDisk, type).Ok());
     EXPECT_EQ(saved.Records, (TParams{{0x10, {0, 2}}}));
 
     // Discard goes on without saving.
@@ -541,7 +662,8 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     rig.dialogs.answers = {Answer::Discard};
     EXPECT_TRUE(rig.editor->ConfirmDiscardChanges());
     EXPECT_EQ(asBytes(readFile(path)).size(), 1024u);
-    ASSERT_TRUE(saved.ParseImage(asBytes(readFile(path))));
+    onDisk = asBytes(readFile(path));
+    ASSERT_TRUE(saved.ParseImage(onDisk, type).Ok());
     EXPECT_EQ(saved.Records, (TParams{{0x10, {0, 2}}}));
 
     // A new image has no name: Save asks for one, and a cancelled Save As
@@ -551,17 +673,17 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     rig.view.pick = 0;
     rig.view.edits.push_back(Bytes{0, 5});
     rig.editor->AddRecord();
-    ASSERT_EQ(rig.data->Records, (TParams{{0x10, {0, 5}}}));
+    ASSERT_EQ(rig.data().Records, (TParams{{0x10, {0, 5}}}));
     const std::size_t requests = rig.dialogs.fileRequests.size();
     rig.dialogs.answers = {Answer::Save};
     rig.editor->FileNew1Execute();
     EXPECT_EQ(rig.dialogs.fileRequests.size(), requests + 1);
     EXPECT_TRUE(rig.dialogs.fileRequests.back().save);
-    EXPECT_EQ(rig.data->Records.size(), 1u);
+    EXPECT_EQ(rig.data().Records.size(), 1u);
     EXPECT_TRUE(rig.editor->Modified());
 
     // Sent: no changes left.
-    rig.host.transfer = [](std::int32_t) { return kStateCompleted; };
+    rig.host.transfer = [](const TransferJob&) { return TransferResult{kStateCompleted, {}}; };
     rig.dialogs.answers = {Answer::Ok};
     rig.editor->ParamDownLoad1Execute();
     EXPECT_FALSE(rig.editor->Modified());
@@ -591,7 +713,7 @@ TEST(ParamEditor, ColumnClicksSortTheRowsAndKeepTheirTicks) {
     EXPECT_EQ(rig.editor->SortState, kSortImageOrder);
     rig.open(rig.put("TYPEA_c.bin", EditorRig::image({{0x30, Bytes(10, 0)}, {0x10, Bytes(9, 0)},
                                                       {0x20, {1}}})));
-    rig.editor->Rows[0].Checked = true; // 0030
+    rig.editor->SetRowChecked(0, true); // 0030
     rig.editor->ListView1ColumnClick(kColumnSize);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020", "0010", "0030"}));
     EXPECT_EQ(rig.view.status[2], "サイズ： 昇順");
@@ -613,12 +735,12 @@ TEST(ParamEditor, MachineTypeSwitch) {
     rig.editor->ComboBox1Change(1);
     EXPECT_EQ(rig.dialogs.messages.back().text, "機種データファイルを変更しますか？");
     EXPECT_EQ(rig.view.selected, 0);
-    EXPECT_EQ(rig.settings->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
 
     // OK: the new definitions describe the rows; image and title stay.
     const std::string title = rig.view.title;
     rig.editor->ComboBox1Change(1);
-    EXPECT_EQ(rig.settings->CurrentType, "TYPEB");
+    EXPECT_EQ(rig.editor->CurrentType, "TYPEB");
     EXPECT_EQ(rig.editor->Rows[0].Texts.Description, "Speed B");
     EXPECT_EQ(rig.editor->Rows[0].Texts.Maximum, "03E8");
     EXPECT_EQ(rig.view.title, title);
@@ -628,26 +750,59 @@ TEST(ParamEditor, MachineTypeSwitch) {
     writeFile(rig.dir.file("TYPEA.cfg"), "not a definition file\r\n");
     rig.editor->ComboBox1Change(0);
     EXPECT_EQ(rig.dialogs.messages.back().caption, "ファイルオープンエラー");
-    EXPECT_EQ(rig.settings->CurrentType, "TYPEB");
+    EXPECT_EQ(rig.editor->CurrentType, "TYPEB");
     EXPECT_EQ(rig.view.selected, 1);
     EXPECT_EQ(rig.editor->Rows[0].Texts.Description, "Speed B");
+}
+
+// The switch reads the same records with other definitions: it discards
+// nothing, so it asks only its own question and keeps the changes; Edit and
+// Add follow the image and the definitions, not the list's rows.
+TEST(ParamEditor, MachineTypeSwitchKeepsChangesAndTheEditCommands) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_k.bin", EditorRig::image({{0x10, {0, 1}}})));
+    rig.view.edits.push_back(Bytes{0, 2});
+    rig.editor->EditRecord(0);
+    ASSERT_TRUE(rig.editor->Modified());
+    const std::size_t from = rig.dialogs.messages.size();
+    rig.editor->ComboBox1Change(1);
+    ASSERT_EQ(rig.dialogs.messages.size(), from + 1);
+    EXPECT_EQ(rig.dialogs.messages.back().text, "機種データファイルを変更しますか？");
+    EXPECT_EQ(rig.editor->CurrentType, "TYPEB");
+    EXPECT_TRUE(rig.editor->Modified());
+    EXPECT_EQ(rig.view.title.substr(rig.view.title.size() - 2), " *");
+    EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 2}}}));
+
+    // A new, empty image and a switch: Edit and Add stay available.
+    EditorRig fresh;
+    EXPECT_FALSE(fresh.view.editEnabled);
+    EXPECT_FALSE(fresh.view.addEnabled);
+    fresh.editor->FileNew1Execute();
+    fresh.editor->ComboBox1Change(1);
+    EXPECT_FALSE(fresh.view.enabled); // the list has no rows
+    EXPECT_TRUE(fresh.view.editEnabled);
+    EXPECT_TRUE(fresh.view.addEnabled);
+    fresh.view.pick = 0;
+    fresh.view.edits.push_back(Bytes{0, 9});
+    fresh.editor->AddRecord();
+    EXPECT_EQ(fresh.data().Records, (TParams{{0x10, {0, 9}}}));
 }
 
 TEST(ParamEditor, ReceiveTakesTheImageAsNew) {
     EditorRig rig;
     const Bytes printer = EditorRig::image({{0x10, {0, 50}}, {0x20, {9}}}, 800);
-    rig.host.transfer = [&](std::int32_t) {
-        EXPECT_EQ(rig.remoteName, "params.prm");
-        EXPECT_EQ(rig.dateTimeMode, 0);
-        rig.buffer = printer;
-        return kStateCompleted;
+    rig.host.transfer = [&](const TransferJob& job) {
+        EXPECT_EQ(job.RemoteFileName, "params.prm");
+        EXPECT_FALSE(job.DateTimeMode);
+        EXPECT_TRUE(job.Bytes.empty());
+        return TransferResult{kStateCompleted, printer};
     };
     rig.editor->ParamRecvClick();
     EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorRead}));
     EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"パラメータの読み込み"}));
     EXPECT_EQ(rig.host.flushes, 1);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
-    EXPECT_EQ(rig.data->ImageSize, 800);
+    EXPECT_EQ(rig.data().ImageSize, 800);
     EXPECT_EQ(rig.editor->FileTail, kNewTail);
     EXPECT_FALSE(rig.editor->HasFileName);
     EXPECT_EQ(rig.view.title, "QEL - TYPEA_新規.bin");
@@ -655,19 +810,18 @@ TEST(ParamEditor, ReceiveTakesTheImageAsNew) {
     EXPECT_EQ(rig.dialogs.messages.back().text, "データ取得が終了しました。");
 
     // Cancelled, or an image that does not decode: silent, nothing changes.
-    rig.host.transfer = [](std::int32_t) { return kStateCancelled; };
+    rig.host.transfer = [](const TransferJob&) { return TransferResult{kStateCancelled, {}}; };
     const std::size_t messages = rig.dialogs.messages.size();
     rig.editor->ParamRecvClick();
     EXPECT_EQ(rig.dialogs.messages.size(), messages + 1); // the question only
     Bytes broken = printer;
     broken[0] = 'X';
-    rig.host.transfer = [&](std::int32_t) {
-        rig.buffer = broken;
-        return kStateCompleted;
+    rig.host.transfer = [&](const TransferJob&) {
+        return TransferResult{kStateCompleted, broken};
     };
     rig.editor->ParamRecvClick();
     EXPECT_EQ(rig.dialogs.messages.back().text, "OS言語マジックが一致しませんでした。");
-    EXPECT_EQ(rig.data->Image, printer);
+    EXPECT_EQ(rig.data().Image, printer);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
 
     // Cancel at the question: no transfer.
@@ -680,13 +834,13 @@ TEST(ParamEditor, SendWritesTheBuiltImage) {
     EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPSFileName=up.prm\r\n"
                   "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
     rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}})));
-    rig.editor->Rows[1].Checked = true;
+    rig.editor->SetRowChecked(1, true);
     rig.editor->EraseButtonClick();
     Bytes sent;
-    rig.host.transfer = [&](std::int32_t) {
-        EXPECT_EQ(rig.remoteName, "up.prm");
-        sent = rig.buffer;
-        return kStateCompleted;
+    rig.host.transfer = [&](const TransferJob& job) {
+        EXPECT_EQ(job.RemoteFileName, "up.prm");
+        sent = job.Bytes;
+        return TransferResult{kStateCompleted, job.Bytes};
     };
     rig.editor->ParamSendClick();
     EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorWrite}));

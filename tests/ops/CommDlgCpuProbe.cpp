@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     qel::test::TestContext context;
     context.language = "English";
     context.ip = argv[1];
-    context.port = std::stoi(argv[2]);
+    context.port = static_cast<std::uint16_t>(std::stoi(argv[2]));
     context.remote = put ? argv[5] : argv[4];
     if (put) {
         std::string error;
@@ -57,13 +57,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    qel::TCommDlg dialog(context);
-    dialog.SetTransferMode(put ? qel::kKindWriteFile : qel::kKindReadParams);
+    qel::TCommDlg dialog(context.boxes, context.language);
 
     const auto wallStart = std::chrono::steady_clock::now();
     const double uiStart = threadCpuSeconds();
     const double allStart = processCpuSeconds();
-    dialog.exec();
+    context.run(dialog, put ? qel::kKindWriteFile : qel::kKindReadParams, "Progress");
     const double uiCpu = threadCpuSeconds() - uiStart;
     const double allCpu = processCpuSeconds() - allStart;
     const double wall =

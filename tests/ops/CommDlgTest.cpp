@@ -29,15 +29,10 @@ struct DialogRun {
     explicit DialogRun(const std::string& language = "Japanese") {
         context.language = language;
         context.port = server.port();
-        dialog = std::make_unique<TCommDlg>(context);
+        dialog = std::make_unique<TCommDlg>(context.boxes, context.language);
     }
     // Shows the dialog modally with `mode`; returns TransferState afterwards.
-    int exec(std::int32_t mode) {
-        dialog->StaticText1()->setText(QStringLiteral("title"));
-        dialog->SetTransferMode(mode);
-        dialog->exec();
-        return dialog->TransferState();
-    }
+    int exec(std::int32_t mode) { return context.run(*dialog, mode); }
     // Runs `action` on the UI thread after `ms`.
     void after(int ms, std::function<void()> action) {
         QTimer::singleShot(ms, dialog.get(), std::move(action));
@@ -226,7 +221,7 @@ TEST(CommDlg, CloseBoxDoesNotStopTheTransfer) {
 
 TEST(CommDlg, DateTimeModeHidesTheBarAndShowingResetsTheDialog) {
     DialogRun run;
-    run.context.dateTimeMode = 1;
+    run.context.dateTimeMode = true;
     run.dialog->Label1()->setText(QStringLiteral("left over"));
     run.dialog->ProgressBar1()->setValue(50);
     bool hidden = false;

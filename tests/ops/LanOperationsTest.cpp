@@ -1,6 +1,7 @@
 #include "core/ops/LanOperations.h"
 
 #include "core/settings/QelIniFile.h"
+#include "core/text/Cp932.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -13,30 +14,24 @@ namespace {
 using test::ScriptedDialogs;
 
 // Records what the operations ask of the main window; the transfer ends in
-// a scripted state after an optional action on the buffer (a receive).
+// a scripted state and, for a receive, returns the scripted bytes.
 class FakeHost : public LanHost {
 public:
-    void ClearTransferData() override {
-        events.push_back("clear");
-        buffer->clear();
-    }
     void FlushArpCache() override { events.push_back("arp"); }
-    std::int32_t RunTransfer(const std::string& title, std::int32_t mode) override {
+    TransferResult RunTransfer(TransferJob job) override {
         events.push_back("transfer");
-        lastTitle = title;
-        lastMode = mode;
-        sentBytes.assign(buffer->begin(), buffer->end());
-        sentName = *remote;
-        dateTimeModeDuring = *dateTimeMode;
+        lastTitle = job.Title;
+        lastMode = job.Kind;
+        sentBytes.assign(job.Bytes.begin(), job.Bytes.end());
+        sentName = job.RemoteFileName;
+        dateTimeModeDuring = job.DateTimeMode ? 1 : 0;
+        TransferResult result{finalState, std::move(job.Bytes)};
         if (received) {
-            buffer->assign(received->begin(), received->end());
+            result.Bytes.assign(received->begin(), received->end());
         }
-        return finalState;
+        return result;
     }
 
-    std::vector<std::uint8_t>* buffer = nullptr;
-    std::string* remote = nullptr;
-    std::uint8_t* dateTimeMode = nullptr;
     std::vector<std::string> events;
     std::string lastTitle;
     std::int32_t lastMode = -1;
@@ -49,14 +44,10 @@ public:
 
 class LanOperationsTest : public ::testing::Test {
 protected:
-    LanOperationsTest() : settings(dir.file("Config.ini")) {
-        host.buffer = &buffer;
-        host.remote = &remote;
-        host.dateTimeMode = &dateTimeMode;
-    }
+    LanOperationsTest() : settings(dir.file("Config.ini")) {}
     void run(LanOperation op) {
         // Friday, 21 July 2006, 10:28.
-        LanContext ctx{settings, buffer, remote, dateTimeMode, dialogs, host,
+        LanContext ctx{settings, dialogs, host,
                        {"OpenDialog1", "OpenDialog2", "OpenDialog3", "SaveDialog1"},
                        [] { return LocalDateTime{2006, 7, 21, 5, 10, 28}; }};
         RunLanOperation(op, ctx);
@@ -70,9 +61,6 @@ protected:
 
     test::TempDir dir;
     TQELIniFile settings;
-    std::vector<std::uint8_t> buffer;
-    std::string remote;
-    std::uint8_t dateTimeMode = 0;
     ScriptedDialogs dialogs;
     FakeHost host;
 };
@@ -115,7 +103,7 @@ TEST_F(LanOperationsTest, FileSendingOperationsFollowTheCommonSequence) {
         EXPECT_EQ(dialogs.fileRequests[0].request.filter, c.filter);
         EXPECT_EQ(dialogs.fileRequests[0].request.title, c.dialogTitle);
         EXPECT_EQ(settings.*c.folderKey, (dir.path() / "in").string());
-        EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "arp", "transfer"}));
+        EXPECT_EQ(host.events, (std::vector<std::string>{"arp", "transfer"}));
         EXPECT_EQ(host.sentBytes, std::string("\x00\x01\xff", 3) + "payload");
         EXPECT_EQ(host.sentName, c.remoteName);
         EXPECT_EQ(host.lastMode, c.mode);
@@ -129,14 +117,14 @@ TEST_F(LanOperationsTest, FileSendingOperationsFollowTheCommonSequence) {
         // The next open dialog starts in the folder just used.
         dialogs.files.clear();
         run(c.op);
-        EXPECT_EQ(dialogs.fileRequests.back().request.initialDir, (dir.path() / "in").string());
+        EXPECT_EQ(dialogs.fileRequests.back().request.initialDir, dir.path() / "in");
     }
 }
 
 TEST_F(LanOperationsTest, EndsQuietlyOnCancelAndRemembersTheFolder) {
     // File dialog cancelled: nothing else happens.
     run(LanOperation::FirmwareInstall);
-    EXPECT_EQ(host.events, std::vector<std::string>{"clear"});
+    EXPECT_TRUE(host.events.empty());
     EXPECT_TRUE(dialogs.messages.empty());
 
     // Confirmation cancelled: the folder is kept, no flush, no transfer.
@@ -144,7 +132,7 @@ TEST_F(LanOperationsTest, EndsQuietlyOnCancelAndRemembersTheFolder) {
     dialogs.answers.push_back(Answer::Cancel);
     run(LanOperation::FirmwareInstall);
     EXPECT_EQ(settings.FIPass, (dir.path() / "in").string());
-    EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "clear"}));
+    EXPECT_TRUE(host.events.empty());
 
     // A failed or cancelled transfer shows no completion message.
     for (std::int32_t state : {kStateFailed, kStateCancelled}) {
@@ -159,7 +147,7 @@ TEST_F(LanOperationsTest, EndsQuietlyOnCancelAndRemembersTheFolder) {
 TEST_F(LanOperationsTest, NameKeyZeroStopsBeforeFlushAndTransfer) {
     settings.PRFileName = "0";
     run(LanOperation::ParameterReceive);
-    EXPECT_EQ(host.events, std::vector<std::string>{"clear"});
+    EXPECT_TRUE(host.events.empty());
     ASSERT_EQ(dialogs.messages.size(), 2U);
     EXPECT_EQ(dialogs.messages[1].text,
               "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。");
@@ -169,7 +157,7 @@ TEST_F(LanOperationsTest, NameKeyZeroStopsBeforeFlushAndTransfer) {
 TEST_F(LanOperationsTest, UnreadableFileIsReportedAndNothingIsSent) {
     dialogs.files.push_back((dir.path() / "missing.jfl").string());
     run(LanOperation::FirmwareInstall);
-    EXPECT_EQ(host.events, std::vector<std::string>{"clear"});
+    EXPECT_TRUE(host.events.empty());
     ASSERT_EQ(dialogs.messages.size(), 1U);
     EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
     EXPECT_NE(dialogs.messages[0].text.find("missing.jfl"), std::string::npos);
@@ -200,13 +188,14 @@ TEST_F(LanOperationsTest, EnglishAndUnknownLanguageTexts) {
 
     // An unknown language never skips the send confirmation: Japanese texts.
     settings.Language = "Klingon";
+    const std::size_t events = host.events.size();
     dialogs = ScriptedDialogs{};
     dialogs.files.push_back(makeFile("p.prm", "x"));
     dialogs.answers.push_back(Answer::Cancel);
     run(LanOperation::ParameterSend);
     ASSERT_EQ(dialogs.messages.size(), 1U);
     EXPECT_EQ(dialogs.messages[0].caption, "パラメータ送信確認");
-    EXPECT_EQ(host.events.back(), "clear");
+    EXPECT_EQ(host.events.size(), events); // nothing sent
 }
 
 std::string machineNameRecord(const std::string& name, int checksumDelta = 0) {
@@ -251,7 +240,7 @@ TEST_F(LanOperationsTest, ReceiveSavesUnderTheProposedNameAndAsksBeforeOverwriti
     const std::string target = (dir.path() / "ABC.prm").string();
     test::writeFile(target, "old");
 
-    // Overwrite declined: the old file stays, the bytes stay in the buffer.
+    // Overwrite declined: the old file stays.
     dialogs.files.push_back(target);
     dialogs.answers = {Answer::Ok, Answer::Ok, Answer::No};
     run(LanOperation::ParameterReceive);
@@ -263,7 +252,6 @@ TEST_F(LanOperationsTest, ReceiveSavesUnderTheProposedNameAndAsksBeforeOverwriti
     EXPECT_EQ(save.request.title, "SaveDialog1");
     EXPECT_EQ(dialogs.messages.back().caption, "上書き保存確認");
     EXPECT_EQ(test::readFile(target), "old");
-    EXPECT_EQ(buffer.size(), received.size());
     EXPECT_EQ(settings.PRPass, "");
 
     // Overwrite accepted.
@@ -271,7 +259,6 @@ TEST_F(LanOperationsTest, ReceiveSavesUnderTheProposedNameAndAsksBeforeOverwriti
     dialogs.files.push_back(target);
     run(LanOperation::ParameterReceive);
     EXPECT_EQ(test::readFile(target), received);
-    EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(settings.PRPass, dir.path().string());
     EXPECT_EQ(host.lastMode, 10);
     EXPECT_EQ(host.sentName, "*.prm");
@@ -292,10 +279,33 @@ TEST_F(LanOperationsTest, ReceiveOffersNoSaveAfterFailureAndReportsAFailedWrite)
     EXPECT_EQ(dialogs.messages.back().icon, Icon::Error);
     EXPECT_EQ(settings.PRPass, "");
 
-    // Save dialog cancelled: the received bytes are dropped.
+    // Save dialog cancelled: nothing is written.
     dialogs = ScriptedDialogs{};
     run(LanOperation::ParameterReceive);
-    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(dialogs.fileRequests.size(), 1U);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "new.prm"));
+}
+
+// The folder keys are Config.ini texts in cp932. A folder whose name cp932
+// cannot hold is not stored (the key keeps what it had); the file itself is
+// still read from where it lies.
+TEST_F(LanOperationsTest, FolderKeysTakeOnlyWhatCp932CanHold) {
+    const std::filesystem::path japanese = dir.path() / "ファーム";
+    std::filesystem::create_directories(japanese);
+    test::writeFile((japanese / "fw.jfl").string(), "jp");
+    dialogs.files.push_back(japanese / "fw.jfl");
+    run(LanOperation::FirmwareInstall);
+    EXPECT_EQ(host.sentBytes, "jp");
+    EXPECT_EQ(settings.FIPass, text::cp932FromUtf8Lossy(japanese.string()));
+
+    const std::filesystem::path umlaut = dir.path() / "müller";
+    std::filesystem::create_directories(umlaut);
+    test::writeFile((umlaut / "fw.jfl").string(), "de");
+    dialogs.files.push_back(umlaut / "fw.jfl");
+    run(LanOperation::FirmwareInstall);
+    EXPECT_EQ(host.sentBytes, "de");
+    EXPECT_EQ(settings.FIPass, text::cp932FromUtf8Lossy(japanese.string()));
+    EXPECT_EQ(dialogs.fileRequests.back().request.initialDir, japanese);
 }
 
 } // namespace

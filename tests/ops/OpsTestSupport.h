@@ -1,9 +1,12 @@
 #pragma once
-// A TransferContext for the progress dialog's tests and tools: plain
-// members in place of the main window and the options dialog.
+// What the progress dialog's tests and tools hand it: one job's data, where
+// it goes, and the boxes that answer its failure messages.
 
-#include "core/ops/TransferContext.h"
+#include "core/net/TransferJob.h"
+#include "gui/ops/CommDlg.h"
 #include "support/ScriptedDialogs.h"
+
+#include <QLabel>
 
 #include <cstdint>
 #include <string>
@@ -11,25 +14,29 @@
 
 namespace qel::test {
 
-class TestContext final : public TransferContext {
-public:
-    std::vector<std::uint8_t>& TransferBuffer() override { return buffer; }
-    [[nodiscard]] std::string RemoteFileName() const override { return remote; }
-    [[nodiscard]] std::string Language() const override { return language; }
-    [[nodiscard]] std::uint8_t DateTimeMode() const override { return dateTimeMode; }
-    [[nodiscard]] std::string IpText() const override { return ip; }
-    [[nodiscard]] std::int32_t PortNumber() const override { return port; }
-    [[nodiscard]] std::string ModeText() const override { return mode; }
-    Dialogs& dialogs() override { return boxes; }
-
-    std::vector<std::uint8_t> buffer;
+struct TestContext {
+    std::vector<std::uint8_t> buffer; // sent by a write; the bytes back after any run
     std::string remote = "file.bin";
     std::string language = "Japanese";
-    std::uint8_t dateTimeMode = 0;
+    bool dateTimeMode = false;
     std::string ip = "127.0.0.1";
-    std::int32_t port = 69;
+    std::uint16_t port = 69;
     std::string mode = "Octet";
     ScriptedDialogs boxes;
+
+    // Runs one job of kind `kind` in `dialog` as the main window does, and
+    // keeps the bytes the result gives back in `buffer`. The final state.
+    std::int32_t run(TCommDlg& dialog, std::int32_t kind, const std::string& title = "title") {
+        TransferJob job;
+        job.Title = title;
+        job.Kind = kind;
+        job.RemoteFileName = remote;
+        job.Bytes = buffer;
+        job.DateTimeMode = dateTimeMode;
+        TransferResult result = dialog.Run(std::move(job), TransferTarget{ip, port, mode});
+        buffer = std::move(result.Bytes);
+        return result.State;
+    }
 };
 
 } // namespace qel::test

@@ -1,7 +1,6 @@
 #include "core/params/QelParamData.h"
 
 #include "ParamTestSupport.h"
-#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +9,30 @@
 namespace qel::test {
 namespace {
 
-constexpr const char* kCaption = "データエラー";
-
 class ParamDataTest : public ::testing::Test {
 protected:
-    MachineType type{"QEL1", "AB", "SYSNAME"};
-    ScriptedDialogs dialogs;
-    TQELParamData data{*type.settings, dialogs};
+    TModelData type{"QEL1", "AB", "SYSNAME"};
+    TQELParamData data;
+    ImageResult last;
 
+    // Keeps the result for lastMessage().
+    bool ok(ImageResult result) {
+        last = std::move(result);
+        return last.Ok();
+    }
     bool parse(const Bytes& image) {
         data.Image = image;
         data.ImageSize = static_cast<std::int32_t>(image.size());
-        return data.ParseImage();
+        return ok(data.ParseImage(type));
     }
+    // New bytes: taken only when they decode.
+    bool parseNew(Bytes bytes) { return ok(data.ParseImage(bytes, type)); }
     Bytes head(std::uint16_t n = 5) { return imageHead("QEL1", "AB", "SYSNAME", n); }
     static Bytes padded(Bytes b, std::size_t size) {
         b.resize(std::max(size, b.size()), 0xFF);
         return b;
     }
-    std::string lastMessage() const {
-        return dialogs.messages.empty() ? std::string() : dialogs.messages.back().text;
-    }
+    std::string lastMessage() const { return last.Message; }
 };
 
 TEST_F(ParamDataTest, CounterTableAndRecordAreaFollowTheCount) {
@@ -63,24 +65,24 @@ TEST_F(ParamDataTest, CounterTableAndRecordAreaFollowTheCount) {
         EXPECT_EQ(data.Records[0], (TParamRecord{0x0005, {1, 2, 3}}));
         EXPECT_EQ(data.ImageSize, 600);
 
-        ASSERT_TRUE(data.BuildImage()) << lastMessage();
+        ASSERT_TRUE(ok(data.BuildImage())) << lastMessage();
         EXPECT_EQ(data.Image, image);
     }
 }
 
 TEST_F(ParamDataTest, CountFieldEndingOnA32ByteBoundaryMovesTheTableTo64) {
     // L1 + L2 = 19: the count field ends at offset 32, the table starts at 64.
-    MachineType longTexts{"QEL1", "ABCDEFGHIJ", "123456789"};
-    TQELParamData d{*longTexts.settings, dialogs};
+    const TModelData longTexts{"QEL1", "ABCDEFGHIJ", "123456789"};
+    TQELParamData d;
     Bytes image = imageHead("QEL1", "ABCDEFGHIJ", "123456789", 1);
     ASSERT_EQ(image.size(), 64u + 96u);
     append(image, recordBytes(0x0009, {9}));
     d.Image = padded(image, 512);
-    ASSERT_TRUE(d.ParseImage()) << lastMessage();
+    ASSERT_TRUE(ok(d.ParseImage(longTexts))) << lastMessage();
     EXPECT_EQ(d.OptionCounters[0].Counter[2].Code, 0x200);
     EXPECT_EQ(d.Records, (TParams{{0x0009, {9}}}));
     // Such a header does not fit the 32 bytes that a build writes.
-    EXPECT_FALSE(d.BuildImage());
+    EXPECT_FALSE(ok(d.BuildImage()));
 }
 
 TEST_F(ParamDataTest, HeaderOnlyImagesParseWithoutRecords) {
@@ -98,10 +100,8 @@ TEST_F(ParamDataTest, ShortImageChangesNothing) {
     Bytes image = padded(head(), 512);
     image.pop_back();
     EXPECT_FALSE(parse(image));
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "バイナリデータがありません。");
-    EXPECT_EQ(dialogs.messages[0].caption, kCaption);
-    EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
+    EXPECT_EQ(lastMessage(), "バイナリデータがありません。");
+    EXPECT_EQ(std::string(kImageErrorCaption), "データエラー");
     EXPECT_EQ(data.Records.size(), 1u);
     EXPECT_EQ(data.OSLanguageMagic, "OLD");
 }
@@ -120,33 +120,30 @@ TEST_F(ParamDataTest, HeaderMismatchesFailWithTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        dialogs.messages.clear();
         Bytes image = padded(c.image, 600);
         image[599] = 0x00; // would be a record if the parse went on
         EXPECT_FALSE(parse(image));
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, c.message);
-        EXPECT_EQ(dialogs.messages[0].caption, kCaption);
+        EXPECT_EQ(lastMessage(), c.message);
+        EXPECT_FALSE(last.ChecksumError);
         EXPECT_TRUE(data.Records.empty());
-        EXPECT_TRUE(dialogs.fileRequests.empty());
     }
 }
 
 TEST_F(ParamDataTest, ShortMagicMatchesItsZeroTerminatedForm) {
-    MachineType three{"QEL", "AB", "SYSNAME"};
-    TQELParamData d{*three.settings, dialogs};
+    const TModelData three{"QEL", "AB", "SYSNAME"};
+    TQELParamData d;
     d.Image = padded(imageHead("QEL", "AB", "SYSNAME", 5), 512);
     ASSERT_EQ(d.Image[3], 0);
-    EXPECT_TRUE(d.ParseImage());
+    EXPECT_TRUE(ok(d.ParseImage(three)));
     EXPECT_EQ(d.OSLanguageMagic, "QEL");
 }
 
 TEST_F(ParamDataTest, NewImageBuildsTheDocumentedLayout) {
     data.Records = {{1, {1}}};
-    data.NewImage();
+    data.NewImage(type);
     EXPECT_TRUE(data.Records.empty());
     EXPECT_EQ(data.ImageSize, 16372);
-    ASSERT_TRUE(data.BuildImage());
+    ASSERT_TRUE(ok(data.BuildImage()));
     ASSERT_EQ(data.Image.size(), 16372u);
     const Bytes header = {'Q',  'E',  'L',  '1',  0,    0,    0,    1,    0xBE, 0xBD, 'S',
                           'Y',  'S',  'N',  'A',  'M',  'E',  0,    2,    0,    0,    5,
@@ -156,19 +153,19 @@ TEST_F(ParamDataTest, NewImageBuildsTheDocumentedLayout) {
                             [](std::uint8_t b) { return b == 0; }));
     EXPECT_TRUE(std::all_of(data.Image.begin() + 512, data.Image.end(),
                             [](std::uint8_t b) { return b == 0xFF; }));
-    EXPECT_TRUE(data.ParseImage());
+    EXPECT_TRUE(ok(data.ParseImage(type)));
     EXPECT_EQ(data.OptionCounters, std::vector<TOptCount>(5));
 }
 
 TEST_F(ParamDataTest, RecordsAreEncodedWithTheirSizeFormAndChecksum) {
-    data.NewImage();
+    data.NewImage(type);
     data.Records = {{0x0005, {1, 2, 3}}};
-    ASSERT_TRUE(data.BuildImage());
+    ASSERT_TRUE(ok(data.BuildImage()));
     EXPECT_EQ(Bytes(data.Image.begin() + 512, data.Image.begin() + 519),
               (Bytes{0x00, 0x05, 0x0E, 0x03, 0x01, 0x02, 0x03}));
 
     data.Records = {{0x0102, Bytes(200, 0x01)}};
-    ASSERT_TRUE(data.BuildImage());
+    ASSERT_TRUE(ok(data.BuildImage()));
     // 0x01 + 0x02 + 0x80 + 0xC8 + 200 x 0x01 = 0x213
     EXPECT_EQ(Bytes(data.Image.begin() + 512, data.Image.begin() + 517),
               (Bytes{0x01, 0x02, 0x13, 0x80, 0xC8}));
@@ -186,14 +183,14 @@ TEST_F(ParamDataTest, SizesRoundTripAcrossTheOneAndTwoByteForms) {
                           {32767, {0xFF, 0xFF}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        data.NewImage();
+        data.NewImage(type);
         data.ImageSize = 40000;
         Bytes payload(c.size);
         for (std::size_t i = 0; i < c.size; ++i) {
             payload[i] = static_cast<std::uint8_t>(i * 7);
         }
         data.Records = {{0x0042, payload}, {0x0043, {9}}};
-        ASSERT_TRUE(data.BuildImage()) << lastMessage();
+        ASSERT_TRUE(ok(data.BuildImage())) << lastMessage();
         EXPECT_EQ(Bytes(data.Image.begin() + 515,
                         data.Image.begin() + 515 + static_cast<std::ptrdiff_t>(c.sizeBytes.size())),
                   c.sizeBytes);
@@ -202,7 +199,7 @@ TEST_F(ParamDataTest, SizesRoundTripAcrossTheOneAndTwoByteForms) {
                             static_cast<std::ptrdiff_t>(EncodedRecordSize(c.size))),
                   recordBytes(0x0042, payload));
         const TParams built = data.Records;
-        ASSERT_TRUE(data.ParseImage()) << lastMessage();
+        ASSERT_TRUE(ok(data.ParseImage(type))) << lastMessage();
         EXPECT_EQ(data.Records, built);
     }
 }
@@ -227,7 +224,7 @@ TEST_F(ParamDataTest, FillIsSkippedOnReadAndMovedToTheEndOnBuild) {
     EXPECT_EQ(data.Records[2], (TParamRecord{0x00FE, {}}));
     EXPECT_EQ(data.FindRecord("10"), data.Records.begin());
 
-    ASSERT_TRUE(data.BuildImage());
+    ASSERT_TRUE(ok(data.BuildImage()));
     Bytes packed = head();
     append(packed, r1);
     append(packed, r2);
@@ -235,8 +232,8 @@ TEST_F(ParamDataTest, FillIsSkippedOnReadAndMovedToTheEndOnBuild) {
     EXPECT_EQ(data.Image, padded(packed, 640));
 
     const Bytes once = data.Image;
-    ASSERT_TRUE(data.ParseImage());
-    ASSERT_TRUE(data.BuildImage());
+    ASSERT_TRUE(ok(data.ParseImage(type)));
+    ASSERT_TRUE(ok(data.BuildImage()));
     EXPECT_EQ(data.Image, once);
 }
 
@@ -270,7 +267,7 @@ TEST_F(ParamDataTest, FailedParseKeepsThePreviousImage) {
     append(good, recordBytes(0x0001, {1, 2}));
     append(good, recordBytes(0x0002, {3}));
     good = padded(good, 700);
-    ASSERT_TRUE(data.ParseImage(good));
+    ASSERT_TRUE(parseNew(good));
     ASSERT_EQ(data.ImageSize, 700);
 
     Bytes otherHeader = imageHead("QEL1", "AB", "SYSNAME", 3);
@@ -290,23 +287,27 @@ TEST_F(ParamDataTest, FailedParseKeepsThePreviousImage) {
             SCOPED_TRACE(inPlace ? "in place" : "new bytes");
             if (inPlace) {
                 data.Image = bad;
-                EXPECT_FALSE(data.ParseImage());
+                EXPECT_FALSE(ok(data.ParseImage(type)));
                 data.Image = good;
             } else {
-                EXPECT_FALSE(data.ParseImage(bad));
+                Bytes offered = bad;
+                EXPECT_FALSE(ok(data.ParseImage(offered, type)));
+                EXPECT_EQ(offered, bad); // not taken: still the caller's
             }
             EXPECT_EQ(data.Records, (TParams{{0x0001, {1, 2}}, {0x0002, {3}}}));
             EXPECT_EQ(data.OptionCounterCount, 5);
             EXPECT_EQ(data.OptionCounters.size(), 5u);
             EXPECT_EQ(data.ImageSize, 700);
             EXPECT_EQ(data.Image, good);
-            ASSERT_TRUE(data.BuildImage());
+            ASSERT_TRUE(ok(data.BuildImage()));
             EXPECT_EQ(data.Image, good);
         }
     }
 }
 
-TEST_F(ParamDataTest, ChecksumErrorReportsTheOffsetAndOffersTheRawBytes) {
+// The result says the checksum failed, so that the caller can offer to keep
+// the raw bytes; the reading itself asks nothing.
+TEST_F(ParamDataTest, ChecksumErrorReportsTheOffset) {
     Bytes image = head();
     append(image, recordBytes(0x0001, {1, 2, 3, 4, 5})); // 9 bytes: next at 0x209
     Bytes bad = recordBytes(0x0002, {7, 7});
@@ -314,27 +315,10 @@ TEST_F(ParamDataTest, ChecksumErrorReportsTheOffsetAndOffersTheRawBytes) {
     append(image, bad);
     image = padded(image, 600);
 
-    const std::string saved = type.dir.file("damaged.err");
-    dialogs.files.push_back(saved);
     EXPECT_FALSE(parse(image));
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "パラメータのチェックサムエラーです。\n\nOFFSET=0209h");
-    EXPECT_EQ(dialogs.messages[0].caption, kCaption);
-    EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
+    EXPECT_EQ(lastMessage(), "パラメータのチェックサムエラーです。\n\nOFFSET=0209h");
+    EXPECT_TRUE(last.ChecksumError);
     EXPECT_TRUE(data.Records.empty());
-    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
-    const FileDialogRequest& req = dialogs.fileRequests[0].request;
-    EXPECT_TRUE(dialogs.fileRequests[0].save);
-    EXPECT_EQ(req.title, "受信パラメータファイルの保存");
-    EXPECT_EQ(req.filter, "Parameter file(*.prm)|*.prm");
-    EXPECT_EQ(req.defaultExt, "err");
-    EXPECT_EQ(asBytes(readFile(saved)), image);
-
-    // Declining the save writes nothing.
-    dialogs.messages.clear();
-    EXPECT_FALSE(parse(image));
-    EXPECT_EQ(dialogs.fileRequests.size(), 2u);
-    EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(ParamDataTest, DataRunningPastTheEndFailsWithoutReadingBeyondIt) {
@@ -364,17 +348,12 @@ TEST_F(ParamDataTest, DataRunningPastTheEndFailsWithoutReadingBeyondIt) {
                           {"record header", cutHeader, "OFFSET=03F2h"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs.messages.clear();
         // An exact-size copy lets the address sanitizer see any read past it.
         EXPECT_FALSE(parse(c.image));
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_NE(dialogs.messages[0].text.find("パラメータデータが途中で切れています。"),
-                  std::string::npos)
-            << dialogs.messages[0].text;
-        EXPECT_NE(dialogs.messages[0].text.find(c.offset), std::string::npos)
-            << dialogs.messages[0].text;
-        EXPECT_EQ(dialogs.messages[0].caption, kCaption);
-        EXPECT_TRUE(dialogs.fileRequests.empty());
+        EXPECT_NE(lastMessage().find("パラメータデータが途中で切れています。"), std::string::npos)
+            << lastMessage();
+        EXPECT_NE(lastMessage().find(c.offset), std::string::npos) << lastMessage();
+        EXPECT_FALSE(last.ChecksumError);
     }
 }
 
@@ -419,33 +398,28 @@ TEST_F(ParamDataTest, BuildRefusesWhatCannotBeEncodedAndKeepsTheImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs.messages.clear();
-        data.NewImage();
+        data.NewImage(type);
         data.Image = {1, 2, 3};
         c.change(data);
-        EXPECT_FALSE(data.BuildImage());
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_NE(dialogs.messages[0].text.find(c.message), std::string::npos)
-            << dialogs.messages[0].text;
-        EXPECT_EQ(dialogs.messages[0].caption, kCaption);
+        EXPECT_FALSE(ok(data.BuildImage()));
+        EXPECT_NE(lastMessage().find(c.message), std::string::npos) << lastMessage();
         EXPECT_EQ(data.Image, (Bytes{1, 2, 3}));
     }
 
     // Exactly full is fine: 512 + 44 + 44 = 600.
-    data.NewImage();
+    data.NewImage(type);
     data.ImageSize = 600;
     data.Records = {{1, Bytes(40, 0)}, {2, Bytes(40, 0)}};
-    EXPECT_TRUE(data.BuildImage());
+    EXPECT_TRUE(ok(data.BuildImage()));
     EXPECT_EQ(data.Image.size(), 600u);
 }
 
 TEST_F(ParamDataTest, OwnMessagesFollowTheLanguage) {
-    MachineType english{"QEL1", "AB", "SYSNAME", "English"};
-    TQELParamData d{*english.settings, dialogs};
-    d.NewImage();
+    TQELParamData d("English");
+    d.NewImage(type);
     d.ImageSize = 512;
     d.Records = {{1, {1}}};
-    EXPECT_FALSE(d.BuildImage());
+    EXPECT_FALSE(ok(d.BuildImage()));
     EXPECT_EQ(lastMessage().rfind("The parameter data does not fit the image size.", 0), 0u)
         << lastMessage();
 }

@@ -204,39 +204,48 @@ TEST(RecordValueTest, DataIdsAndRanges) {
     EXPECT_FALSE(IsOutOfRange({0x10, {0x01, 0x2C}}, nullptr));
 }
 
-// Edits are checked against the range as the definition gives it: the value
-// read by its class, both limits included. (The list's colours keep their
-// own rule, strict and on the unsigned hex texts.)
-TEST(RecordValueTest, OutOfRangeReadsTheValueByItsClass) {
+// One range rule for edits, qeltool and the list's colours: the value read
+// by its class, both limits inside; data without a value reading is not
+// judged.
+TEST(RecordValueTest, RangeCheckReadsTheValueByItsClass) {
     const TFormat speed{0x10, 2, "Speed", true, 0, 100};
+    const TFormat noRange{0x10, 2, "Speed", false, 0, 0};
     const TFormat offset{0x61, 1, "Offset", true, -10, 10};   // signed class (97)
     const TFormat width{0x11, 1, "Width", true, -50, 50};     // unsigned class
     const TFormat gain{0x34, 4, "Gain", true, -2, 2};         // single precision (52)
+    const TFormat name{0x05, 12, "Name", true, 0, 10};        // text (5)
+    const TFormat wide{0x61, 3, "Odd", true, 0, 10};          // signed, no 3-byte reading
     const struct {
         const char* name;
         TParamRecord record;
         const TFormat* def;
-        bool out;
+        RangeState want;
     } cases[] = {
-        {"50 in 0..100", {0x10, {0x00, 0x32}}, &speed, false},
-        {"the maximum itself", {0x10, {0x00, 0x64}}, &speed, false},
-        {"the minimum itself", {0x10, {0x00, 0x00}}, &speed, false},
-        {"101", {0x10, {0x00, 0x65}}, &speed, true},
-        {"300", {0x10, {0x01, 0x2C}}, &speed, true},
-        {"signed -5 in -10..10", {0x61, {0xFB}}, &offset, false},
-        {"signed -11", {0x61, {0xF5}}, &offset, true},
-        {"signed 11", {0x61, {0x0B}}, &offset, true},
-        {"unsigned 5 in -50..50", {0x11, {0x05}}, &width, false},
-        {"unsigned 206 (CE)", {0x11, {0xCE}}, &width, true},
-        {"single 1.5 in -2..2", {0x34, {0x3F, 0xC0, 0x00, 0x00}}, &gain, false},
-        {"single -2.5", {0x34, {0xC0, 0x20, 0x00, 0x00}}, &gain, true},
-        {"single NaN", {0x34, {0x7F, 0xC0, 0x00, 0x00}}, &gain, true},
-        {"empty record", {0x10, {}}, &speed, false},
-        {"longer than a number", {0x10, std::vector<std::uint8_t>(9, 0xFF)}, &speed, false},
+        {"50 in 0..100", {0x10, {0x00, 0x32}}, &speed, RangeState::Inside},
+        {"the maximum itself", {0x10, {0x00, 0x64}}, &speed, RangeState::Inside},
+        {"the minimum itself", {0x10, {0x00, 0x00}}, &speed, RangeState::Inside},
+        {"101", {0x10, {0x00, 0x65}}, &speed, RangeState::Outside},
+        {"300", {0x10, {0x01, 0x2C}}, &speed, RangeState::Outside},
+        {"signed -5 in -10..10", {0x61, {0xFB}}, &offset, RangeState::Inside},
+        {"signed -11", {0x61, {0xF5}}, &offset, RangeState::Outside},
+        {"signed 11", {0x61, {0x0B}}, &offset, RangeState::Outside},
+        {"unsigned 5 in -50..50", {0x11, {0x05}}, &width, RangeState::Inside},
+        {"unsigned 206 (CE)", {0x11, {0xCE}}, &width, RangeState::Outside},
+        {"single 1.5 in -2..2", {0x34, {0x3F, 0xC0, 0x00, 0x00}}, &gain, RangeState::Inside},
+        {"single -2.5", {0x34, {0xC0, 0x20, 0x00, 0x00}}, &gain, RangeState::Outside},
+        {"single NaN", {0x34, {0x7F, 0xC0, 0x00, 0x00}}, &gain, RangeState::Outside},
+        {"no range", {0x10, {0x00, 0x32}}, &noRange, RangeState::NoRange},
+        {"no definition", {0x10, {0x01, 0x2C}}, nullptr, RangeState::NoRange},
+        {"empty record", {0x10, {}}, &speed, RangeState::Unknown},
+        {"longer than a number", {0x10, std::vector<std::uint8_t>(9, 0xFF)}, &speed,
+         RangeState::Unknown},
+        {"text", {0x05, std::vector<std::uint8_t>(12, 'A')}, &name, RangeState::Unknown},
+        {"a size the class cannot read", {0x61, {0x7F, 0xFF, 0xFF}}, &wide, RangeState::Unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsOutOfRange(c.record, c.def), c.out);
+        EXPECT_EQ(CheckRange(c.record, c.def), c.want);
+        EXPECT_EQ(IsOutOfRange(c.record, c.def), c.want == RangeState::Outside);
     }
 }
 

@@ -60,32 +60,6 @@ TEST(ParamRowsTest, RecordTextsAndLimitDigits) {
     }
 }
 
-TEST(ParamRowsTest, RangeStateComparesUnsignedAndStrictly) {
-    const TFormat range = ranged(0x1A, 0, 100);
-    const struct {
-        TParamRecord record;
-        const TFormat* def;
-        RangeState want;
-    } cases[] = {
-        {{0x1A, {0x01, 0x2C}}, &range, RangeState::Outside}, // 300
-        {{0x1A, {0x00, 0x32}}, &range, RangeState::Inside},  // 50
-        {{0x1A, {0x00, 0x64}}, &range, RangeState::Outside}, // equal to the maximum
-        {{0x1A, {0x00, 0x00}}, &range, RangeState::Outside}, // equal to the minimum
-        {{0x1A, {0x00, 0x32}}, nullptr, RangeState::NoRange},
-        {{0x1A, {}}, &range, RangeState::NoRange},
-        {{0x1A, Bytes(9, 0)}, &range, RangeState::Unknown},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RowRangeState(MakeRowTexts(c.record, c.def)), c.want);
-    }
-    // A negative minimum reads as a large number: out of range whatever the value.
-    const TFormat signedRange = ranged(0x1A, -1, 10);
-    for (int v = 0; v < 256; ++v) {
-        const TParamRecord r{0x1A, {static_cast<std::uint8_t>(v)}};
-        EXPECT_EQ(RowRangeState(MakeRowTexts(r, &signedRange)), RangeState::Outside) << v;
-    }
-}
-
 TEST(ParamRowsTest, RowsUseTheFirstDefinitionAndCountUsedBytes) {
     ScriptedDialogs dialogs;
     const TQELFormatData formats =

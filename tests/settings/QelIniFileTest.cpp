@@ -1,6 +1,5 @@
 #include "core/settings/QelIniFile.h"
 
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +16,10 @@ protected:
     }
     test::TempDir dir;
     std::string path = dir.file("Config.ini");
-    test::ScriptedDialogs dialogs;
 };
 
 TEST_F(QelIniFileTest, MissingFileGivesDefaults) {
-    TQELIniFile s(path, &dialogs);
+    TQELIniFile s(path);
     EXPECT_EQ(s.FileName, "");
     EXPECT_EQ(s.Port, "COM1");
     EXPECT_EQ(s.BaudRate, 57600);
@@ -42,7 +40,7 @@ TEST_F(QelIniFileTest, MissingFileGivesDefaults) {
     EXPECT_EQ(s.SortState, 2);
     EXPECT_EQ(s.ColumnToSort, 0);
     EXPECT_TRUE(s.TypeNames.empty());
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(s.Warnings.empty());
     EXPECT_FALSE(std::filesystem::exists(path));  // reading never writes
 }
 
@@ -66,18 +64,17 @@ TEST_F(QelIniFileTest, MachineTypeSections) {
                         "[A-TYPE]\r\nOSLanguageMagic=M1\r\nInitialMark=I1\r\n"
                         "[window]\r\nTop=3\r\n"
                         "[B-TYPE]\r\nOSLanguageMagic=M2\r\nInitialMark=I2\r\nSystemName=S2\r\n"
-                        "[\x8b\x40\x8e\xed]\r\nOSLanguageMagic=M3\r\nInitialMark=I3\r\nSystemName=S3\r\n"),
-                  &dialogs);
+                        "[\x8b\x40\x8e\xed]\r\nOSLanguageMagic=M3\r\nInitialMark=I3\r\nSystemName=S3\r\n"));
     // Lower-case "window" is the Window section, not a machine type.
     EXPECT_EQ(s.Top, 3);
     EXPECT_EQ(s.TypeNames, (std::vector<std::string>{"B-TYPE", "\x8b\x40\x8e\xed"}));
     EXPECT_EQ(s.CurrentType, "B-TYPE");
     EXPECT_EQ(s.CurrentTypeData.SystemName, "S2");
     EXPECT_EQ(s.TypeTable.at("\x8b\x40\x8e\xed").InitialMark, "I3");
-    ASSERT_EQ(dialogs.messages.size(), 1U);
-    EXPECT_EQ(dialogs.messages[0].text, "機種セクション[A-TYPE]が正しくありません。\n");
-    EXPECT_EQ(dialogs.messages[0].caption, "初期化エラー");
-    EXPECT_EQ(dialogs.messages[0].icon, Icon::Exclamation);
+    // The reading tells its owner what to show, it shows nothing itself.
+    ASSERT_EQ(s.Warnings.size(), 1U);
+    EXPECT_EQ(s.Warnings[0].Text, "機種セクション[A-TYPE]が正しくありません。\n");
+    EXPECT_EQ(s.Warnings[0].Caption, "初期化エラー");
 }
 
 TEST_F(QelIniFileTest, UnknownDefaultTypeLeavesEmptyTypeData) {
@@ -89,8 +86,9 @@ TEST_F(QelIniFileTest, UnknownDefaultTypeLeavesEmptyTypeData) {
 TEST_F(QelIniFileTest, SetPasswordIsTakenOverAndRemovedAtOnce) {
     write("; keep me\r\n[InitInfo]\r\nSetPassword=abc\r\nLanguage=English\r\n[T]\r\nOSLanguageMagic=1\r\n"
           "InitialMark=2\r\nSystemName=3\r\n");
-    TQELIniFile s(path, &dialogs);
+    TQELIniFile s(path);
     EXPECT_EQ(s.Secret, "xz|");
+    EXPECT_TRUE(s.Warnings.empty());
     const std::string now = test::readFile(path);
     EXPECT_EQ(now.find("SetPassword"), std::string::npos);
     EXPECT_EQ(now, "; keep me\r\n[InitInfo]\r\nLanguage=English\r\nSecret=xz|\r\n[T]\r\n"
@@ -168,7 +166,7 @@ TEST_F(QelIniFileTest, HostileFilesNeverCrashAndGiveDefaults) {
          {junk, longLine, std::string("[InitInfo]\r\n[InitInfo]\r\nBaudRate=1\r\nBaudRate=2"),
           std::string("[\r\n]\r\n=\r\n[]\r\n==\r\n[InitInfo")}) {
         write(bytes);
-        TQELIniFile s(path, &dialogs);
+        TQELIniFile s(path);
         EXPECT_EQ(s.IpAddress.empty(), false);
         std::string error;
         EXPECT_TRUE(s.Save(&error)) << error;

@@ -22,7 +22,7 @@ Answer ScriptedDialogs::message(const std::string& text, const std::string& capt
     return Answer::Ok;
 }
 
-std::optional<std::string> ScriptedDialogs::openFile(const FileDialogRequest& request) {
+std::optional<std::filesystem::path> ScriptedDialogs::openFile(const FileDialogRequest& request) {
     fileRequests.push_back({false, request});
     if (files.empty()) {
         return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<std::string> ScriptedDialogs::openFile(const FileDialogRequest& re
     return f;
 }
 
-std::optional<std::string> ScriptedDialogs::saveFile(const FileDialogRequest& request) {
+std::optional<std::filesystem::path> ScriptedDialogs::saveFile(const FileDialogRequest& request) {
     fileRequests.push_back({true, request});
     if (files.empty()) {
         return std::nullopt;

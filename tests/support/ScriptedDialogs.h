@@ -6,6 +6,7 @@
 #include "core/common/Dialogs.h"
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,15 +28,15 @@ public:
 
     Answer message(const std::string& text, const std::string& caption, Buttons buttons,
                    Icon icon) override;
-    std::optional<std::string> openFile(const FileDialogRequest& request) override;
-    std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> openFile(const FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> saveFile(const FileDialogRequest& request) override;
     // Takes the path from `files` and the file type from `filterIndexes`
     // (0 when none is scripted).
     std::optional<FileChoice> saveFileWithType(const FileDialogRequest& request) override;
 
     // Scripted answers, taken in order.
     std::deque<Answer> answers;
-    std::deque<std::optional<std::string>> files;
+    std::deque<std::optional<std::filesystem::path>> files;
     std::deque<int> filterIndexes;
 
     std::vector<Message> messages;

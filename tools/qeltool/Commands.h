@@ -12,8 +12,9 @@ void registerNetCommands(CLI::App& app, int& exitCode);
 void registerParamCommands(CLI::App& app, int& exitCode);
 void registerFleetCommand(CLI::App& app, int& exitCode);
 
-// Writes an output file: "-" is standard output, anything else goes through
-// qel::writeFileAtomically (a device or pipe is written into, not replaced).
+// Writes an output file named on the command line: "-" is standard output,
+// anything else goes through qel::writeFileAtomically (a device or pipe is
+// written into, not replaced).
 // False with a reason (UTF-8).
 bool writeOutputFile(const std::string& path, std::string_view bytes, std::string* error);
 

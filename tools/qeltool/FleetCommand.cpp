@@ -107,8 +107,8 @@ public:
         note(text);
         return qel::Answer::Ok;
     }
-    std::optional<std::string> openFile(const qel::FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest&) override { return {}; }
 
     std::string failure;
 
@@ -302,7 +302,7 @@ private:
             std::string error;
             if (result == Result::Done && args_.action == Action::Get &&
                 !qel::writeFileAtomically(
-                    printer.localPath,
+                    qel::text::pathFromArgument(printer.localPath),
                     std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()),
                     &error)) {
                 result = Result::Failed;
@@ -515,7 +515,7 @@ int runFleet(const FleetArgs& args) {
     }
     std::vector<std::uint8_t> hostsBytes;
     std::string error;
-    if (!qel::readWholeFile(args.hostsFile, hostsBytes, &error)) {
+    if (!qel::readWholeFile(qel::text::pathFromArgument(args.hostsFile), hostsBytes, &error)) {
         writeErr(args.hostsFile + ": " + error + "\n");
         return kExitUsage;
     }
@@ -549,7 +549,7 @@ int runFleet(const FleetArgs& args) {
         }
     }
     std::vector<std::uint8_t> putBytes;
-    if (args.action == Action::Put && !qel::readWholeFile(args.local, putBytes, &error)) {
+    if (args.action == Action::Put && !qel::readWholeFile(qel::text::pathFromArgument(args.local), putBytes, &error)) {
         writeErr(args.local + ": " + error + "\n");
         return kExitFailed;
     }

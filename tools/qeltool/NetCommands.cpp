@@ -9,6 +9,7 @@
 #include "core/net/TftpClient.h"
 #include "core/net/UdpSock.h"
 #include "core/ops/DateTimeText.h"
+#include "core/text/Cp932.h"
 
 #include <chrono>
 #include <cstdio>
@@ -194,7 +195,7 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
             }
             std::vector<std::uint8_t> buffer;
             std::string error;
-            if (!qel::readWholeFile(*local, buffer, &error)) {
+            if (!qel::readWholeFile(qel::text::pathFromArgument(*local), buffer, &error)) {
                 writeErr(*local + ": " + error + "\n");
                 exitCode = kExitFailed;
                 return;

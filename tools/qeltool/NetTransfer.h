@@ -48,8 +48,8 @@ class ConsoleDialogs final : public qel::Dialogs {
 public:
     qel::Answer message(const std::string& text, const std::string& caption, qel::Buttons,
                         qel::Icon) override;
-    std::optional<std::string> openFile(const qel::FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest&) override { return {}; }
 };
 
 std::string humanRate(double bytesPerSecond);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "core/common/FileIo.h"
+#include "core/text/Cp932.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace qeltool {
 
 bool writeOutputFile(const std::string& path, std::string_view bytes, std::string* error) {
     if (path != "-") {
-        return qel::writeFileAtomically(path, bytes, error);
+        return qel::writeFileAtomically(qel::text::pathFromArgument(path), bytes, error);
     }
     std::fflush(stdout);
     std::size_t done = 0;

@@ -20,11 +20,11 @@ qel::Answer CliDialogs::message(const std::string& text, const std::string& capt
     return qel::Answer::Cancel;
 }
 
-std::optional<std::string> CliDialogs::openFile(const qel::FileDialogRequest& /*request*/) {
+std::optional<std::filesystem::path> CliDialogs::openFile(const qel::FileDialogRequest& /*request*/) {
     return std::nullopt;
 }
 
-std::optional<std::string> CliDialogs::saveFile(const qel::FileDialogRequest& /*request*/) {
+std::optional<std::filesystem::path> CliDialogs::saveFile(const qel::FileDialogRequest& /*request*/) {
     return std::nullopt;
 }
 

@@ -11,8 +11,8 @@ class CliDialogs : public qel::Dialogs {
 public:
     qel::Answer message(const std::string& text, const std::string& caption, qel::Buttons buttons,
                         qel::Icon icon) override;
-    std::optional<std::string> openFile(const qel::FileDialogRequest& request) override;
-    std::optional<std::string> saveFile(const qel::FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest& request) override;
 };
 
 } // namespace qeltool

@@ -55,15 +55,33 @@ void printJson(const Json& j) {
     std::cout << j.dump(2) << '\n';
 }
 
-// The settings of CONFIG with the machine type NAME made current.
-std::unique_ptr<qel::TQELIniFile> loadSettings(const std::string& config, const std::string& name,
-                                               qel::Dialogs& dialogs) {
+// A path given on the command line.
+std::filesystem::path argPath(const std::string& arg) {
+    return qel::text::pathFromArgument(arg);
+}
+
+// An image that did not read or build: its message, then the command ends.
+[[noreturn]] void imageFailed(const qel::ImageResult& result) {
+    fail(std::string(qel::kImageErrorCaption) + ": " + result.Message);
+}
+
+// The settings of CONFIG, with what their reading found told on stderr.
+std::unique_ptr<qel::TQELIniFile> readSettings(const std::string& config) {
     std::vector<std::uint8_t> probe;
     std::string reason;
-    if (!qel::readWholeFile(config, probe, &reason)) {
+    if (!qel::readWholeFile(argPath(config), probe, &reason)) {
         fail(reason);
     }
-    auto settings = std::make_unique<qel::TQELIniFile>(config, &dialogs);
+    auto settings = std::make_unique<qel::TQELIniFile>(argPath(config));
+    for (const qel::SettingsWarning& w : settings->Warnings) {
+        std::cerr << w.Caption << ": " << w.Text << '\n';
+    }
+    return settings;
+}
+
+// The settings of CONFIG with the machine type NAME made current.
+std::unique_ptr<qel::TQELIniFile> loadSettings(const std::string& config, const std::string& name) {
+    auto settings = readSettings(config);
     // Section names are cp932 bytes; the command line is UTF-8.
     auto it = settings->TypeTable.find(name);
     if (it == settings->TypeTable.end()) {
@@ -81,31 +99,33 @@ std::unique_ptr<qel::TQELIniFile> loadSettings(const std::string& config, const 
 }
 
 // Reads and parses one image; the image's own messages go to stderr.
-std::unique_ptr<qel::TQELParamData> loadImage(qel::TQELIniFile& settings, qel::Dialogs& dialogs,
+std::unique_ptr<qel::TQELParamData> loadImage(const qel::TQELIniFile& settings,
                                               const std::string& path) {
-    auto data = std::make_unique<qel::TQELParamData>(settings, dialogs);
+    auto data = std::make_unique<qel::TQELParamData>(settings.Language);
+    std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!qel::readWholeFile(path, data->Image, &reason)) {
+    if (!qel::readWholeFile(argPath(path), bytes, &reason)) {
         fail(reason);
     }
-    if (data->Image.size() > static_cast<std::size_t>(INT32_MAX)) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         fail("file too large: " + path);
     }
-    data->ImageSize = static_cast<std::int32_t>(data->Image.size());
-    data->FirmVersion.clear();
-    if (!data->ParseImage()) {
-        throw Failed{};
+    if (const qel::ImageResult parsed = data->ParseImage(bytes, settings.CurrentTypeData);
+        !parsed.Ok()) {
+        imageFailed(parsed);
     }
+    data->FirmVersion.clear();
     return data;
 }
 
 // The definitions of --cfg, or of the machine type's file beside CONFIG.
 qel::TQELFormatData loadFormats(const std::string& cfg, const std::string& config,
-                                const std::string& name, qel::Dialogs& dialogs,
+                                const std::filesystem::path& name, qel::Dialogs& dialogs,
                                 const std::string& language) {
-    std::string path = cfg;
-    if (path.empty()) {
-        path = (std::filesystem::path(config).parent_path() / (name + ".cfg")).string();
+    std::filesystem::path path = argPath(cfg);
+    if (cfg.empty()) {
+        path = argPath(config).parent_path() / name;
+        path += ".cfg";
     }
     try {
         return qel::TQELFormatData(path, dialogs, language);
@@ -114,13 +134,11 @@ qel::TQELFormatData loadFormats(const std::string& cfg, const std::string& confi
     }
 }
 
-// Machine types and image names are cp932; the file system speaks UTF-8.
-std::string fsName(std::string_view cp932) {
-    std::string name;
-    if (qel::text::cp932ToUtf8(cp932, name)) {
-        return name;
-    }
-    return utf8(cp932);
+// A machine type's definition file beside CONFIG: NAME.cfg.
+std::filesystem::path typeFile(const std::filesystem::path& folder, const std::string& cp932Name) {
+    std::filesystem::path path = folder / qel::text::pathFromCp932Lossy(cp932Name);
+    path += ".cfg";
+    return path;
 }
 
 // The machine type a command reads its image with, and its definitions when
@@ -128,7 +146,7 @@ std::string fsName(std::string_view cp932) {
 struct TypeChoice {
     std::unique_ptr<qel::TQELIniFile> settings;
     std::unique_ptr<qel::TQELFormatData> formats;
-    std::string name; // for NAME.cfg beside CONFIG (UTF-8)
+    std::filesystem::path name; // NAME of NAME.cfg beside CONFIG
 };
 
 constexpr std::string_view kAutoType = "auto";
@@ -143,28 +161,24 @@ constexpr std::string_view kAutoType = "auto";
 TypeChoice chooseType(const std::string& config, const std::string& type, const std::string& image,
                       qel::Dialogs& dialogs) {
     if (type != kAutoType) {
-        return {loadSettings(config, type, dialogs), nullptr, type};
-    }
-    std::vector<std::uint8_t> probe;
-    std::string reason;
-    if (!qel::readWholeFile(config, probe, &reason)) {
-        fail(reason);
+        auto settings = loadSettings(config, type);
+        std::filesystem::path name = qel::text::pathFromCp932Lossy(settings->CurrentType);
+        return {std::move(settings), nullptr, std::move(name)};
     }
     TypeChoice choice;
-    choice.settings = std::make_unique<qel::TQELIniFile>(config, &dialogs);
+    choice.settings = readSettings(config);
     qel::TQELIniFile& settings = *choice.settings;
-    const std::filesystem::path folder = std::filesystem::path(config).parent_path();
-    const std::string fileName =
-        qel::text::cp932FromUtf8Lossy(std::filesystem::path(image).filename().string());
+    const std::filesystem::path folder = argPath(config).parent_path();
+    const std::filesystem::path fileName = argPath(image).filename();
     const bool detected = qel::DetectMachineType(
         fileName, qel::ComboOrder(settings.TypeNames), [&](const std::string& name) {
-            const std::string path = (folder / (fsName(name) + ".cfg")).string();
+            const std::filesystem::path path = typeFile(folder, name);
             std::error_code ec;
             if (!std::filesystem::exists(path, ec)) {
                 dialogs.message("指定された機種の機種データファイルが開けません。",
                                 "機種データファイル読み込みエラー", qel::Buttons::Ok,
                                 qel::Icon::Error);
-                std::cerr << path << '\n';
+                std::cerr << qel::text::displayPath(path) << '\n';
                 return qel::SwitchOutcome::NoDefinitionFile;
             }
             std::unique_ptr<qel::TQELFormatData> loaded;
@@ -193,7 +207,7 @@ TypeChoice chooseType(const std::string& config, const std::string& type, const 
             fail("unknown machine type \"" + utf8(settings.CurrentType) + "\" in " + config);
         }
     }
-    choice.name = fsName(settings.CurrentType);
+    choice.name = qel::text::pathFromCp932Lossy(settings.CurrentType);
     return choice;
 }
 
@@ -259,7 +273,7 @@ int runDefs(const std::string& cfg) {
     CliDialogs dialogs;
     qel::TQELFormatData formats = [&] {
         try {
-            return qel::TQELFormatData(cfg, dialogs);
+            return qel::TQELFormatData(argPath(cfg), dialogs);
         } catch (const qel::FileReadError&) {
             throw Failed{};
         }
@@ -280,7 +294,7 @@ int runDefs(const std::string& cfg) {
 int runDecode(const std::string& config, const std::string& name, const std::string& image) {
     CliDialogs dialogs;
     const TypeChoice type = chooseType(config, name, image, dialogs);
-    auto data = loadImage(*type.settings, dialogs, image);
+    auto data = loadImage(*type.settings, image);
     Json counters = Json::array();
     for (const qel::TOptCount& row : data->OptionCounters) {
         Json groups = Json::array();
@@ -311,9 +325,9 @@ int runRebuild(const std::string& config, const std::string& name, const std::st
                const std::string& out) {
     CliDialogs dialogs;
     const TypeChoice type = chooseType(config, name, image, dialogs);
-    auto data = loadImage(*type.settings, dialogs, image);
-    if (!data->BuildImage()) {
-        return 1;
+    auto data = loadImage(*type.settings, image);
+    if (const qel::ImageResult built = data->BuildImage(); !built.Ok()) {
+        imageFailed(built);
     }
     writeOutput(out, std::string_view(reinterpret_cast<const char*>(data->Image.data()),
                                       data->Image.size()));
@@ -326,7 +340,7 @@ int runCsv(const std::string& config, const std::string& name, const std::string
            const std::string& image, const std::string& out, RowOrder order) {
     CliDialogs dialogs;
     TypeChoice type = chooseType(config, name, image, dialogs);
-    auto data = loadImage(*type.settings, dialogs, image);
+    auto data = loadImage(*type.settings, image);
     const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
     std::vector<qel::ParamRowTexts> rows;
     for (qel::EditorRow& row : sortedRows(data->Records, formats, order)) {
@@ -341,7 +355,7 @@ int runList(const std::string& config, const std::string& name, const std::strin
             const std::string& image, RowOrder order) {
     CliDialogs dialogs;
     TypeChoice type = chooseType(config, name, image, dialogs);
-    auto data = loadImage(*type.settings, dialogs, image);
+    auto data = loadImage(*type.settings, image);
     const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
     Json rows = Json::array();
     for (const qel::EditorRow& row : sortedRows(data->Records, formats, order)) {
@@ -376,7 +390,7 @@ void describeSide(Json& entry, const char* key, const char* rangeKey,
     }
     entry[key] = hexText(record->Data);
     if (def != nullptr && def->HasRange) {
-        switch (qel::RowRangeState(qel::MakeRowTexts(*record, def))) {
+        switch (qel::CheckRange(*record, def)) {
         case qel::RangeState::Inside:
             entry[rangeKey] = true;
             break;
@@ -394,10 +408,12 @@ void describeSide(Json& entry, const char* key, const char* rangeKey,
 int runDiff(const std::string& config, const std::string& name, const std::string& cfg,
             const std::string& pathA, const std::string& pathB) {
     CliDialogs dialogs;
-    auto settings = loadSettings(config, name, dialogs);
-    auto a = loadImage(*settings, dialogs, pathA);
-    auto b = loadImage(*settings, dialogs, pathB);
-    const qel::TQELFormatData formats = loadFormats(cfg, config, name, dialogs, settings->Language);
+    auto settings = loadSettings(config, name);
+    auto a = loadImage(*settings, pathA);
+    auto b = loadImage(*settings, pathB);
+    const qel::TQELFormatData formats =
+        loadFormats(cfg, config, qel::text::pathFromCp932Lossy(settings->CurrentType), dialogs,
+                    settings->Language);
 
     // Records pair up by ID and by their rank among the records of that ID.
     using Key = std::pair<std::uint16_t, std::size_t>;
@@ -519,13 +535,13 @@ int runSet(const std::string& config, const std::string& name, const std::string
            bool force) {
     CliDialogs dialogs;
     TypeChoice type = chooseType(config, name, image, dialogs);
-    auto data = loadImage(*type.settings, dialogs, image);
+    auto data = loadImage(*type.settings, image);
     const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
     for (const std::string& edit : edits) {
         applyEdit(*data, formats, edit, force, type.settings->Language);
     }
-    if (!data->BuildImage()) {
-        return 1;
+    if (const qel::ImageResult built = data->BuildImage(); !built.Ok()) {
+        imageFailed(built);
     }
     writeOutput(out, std::string_view(reinterpret_cast<const char*>(data->Image.data()),
                                       data->Image.size()));
@@ -561,19 +577,18 @@ bool decimalField(std::string_view text, std::uint32_t max, std::uint32_t& value
 // explanation, which may hold commas) are not read.
 int runImportCsv(const std::string& config, const std::string& name, const std::string& csv,
                  const std::string& out) {
-    CliDialogs dialogs;
-    auto settings = loadSettings(config, name, dialogs);
+    auto settings = loadSettings(config, name);
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!qel::readWholeFile(csv, bytes, &reason)) {
+    if (!qel::readWholeFile(argPath(csv), bytes, &reason)) {
         fail(reason);
     }
     const std::string_view listing(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     static const std::string heads[] = {qel::text::cp932FromUtf8Lossy("バージョン"),
                                         qel::text::cp932FromUtf8Lossy("機種名"),
                                         qel::text::cp932FromUtf8Lossy("データID")};
-    qel::TQELParamData data(*settings, dialogs);
-    data.NewImage();
+    qel::TQELParamData data(settings->Language);
+    data.NewImage(settings->CurrentTypeData);
     std::size_t lineNo = 0;
     std::size_t start = 0;
     while (start < listing.size()) {
@@ -618,8 +633,8 @@ int runImportCsv(const std::string& config, const std::string& name, const std::
         }
         data.Records.push_back({static_cast<std::uint16_t>(id), std::move(recordData)});
     }
-    if (!data.BuildImage()) {
-        return 1;
+    if (const qel::ImageResult built = data.BuildImage(); !built.Ok()) {
+        imageFailed(built);
     }
     writeOutput(out, std::string_view(reinterpret_cast<const char*>(data.Image.data()),
                                       data.Image.size()));

@@ -23,8 +23,8 @@ bool windowsArguments(std::vector<std::string>& args, std::string& error) {
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
         std::string arg;
-        if (!qel::text::wideToCp932(wide[i], arg)) {
-            error = "argument " + std::to_string(i) + " holds a character outside cp932";
+        if (!qel::text::wideToUtf8(wide[i], arg)) {
+            error = "argument " + std::to_string(i) + " is not valid UTF-16";
             ok = false;
         }
         args.push_back(std::move(arg));

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     qeltool::registerParamCommands(app, exitCode);
     qeltool::registerFleetCommand(app, exitCode);
 #ifdef _WIN32
-    // The arguments as cp932 bytes, whatever the system's ANSI code page.
+    // The arguments in UTF-8, whatever the system's ANSI code page.
     qeltool::binaryStandardStreams();
     std::vector<std::string> args;
     std::string argError;

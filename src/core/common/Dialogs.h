@@ -2,8 +2,9 @@
 // Message boxes and file dialogs, as the rest of the program asks for them.
 // The main window owns the one real implementation (Qt); tests script the
 // answers with a double. All texts here are UTF-8 display texts; paths are
-// UTF-8 file-system paths.
+// in the platform's own form.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,8 +21,8 @@ struct FileDialogRequest {
     std::string title;
     // Windows-style filter pairs: "Description|*.ext|Description|*.a;*.b".
     std::string filter;
-    std::string initialDir;
-    std::string fileName;     // proposed name (save dialogs)
+    std::filesystem::path initialDir;
+    std::filesystem::path fileName; // proposed name (save dialogs)
     std::string defaultExt;   // without the dot; appended when the user types none
     bool confirmOverwrite = false; // the dialog asks before an existing file is chosen
 };
@@ -29,7 +30,7 @@ struct FileDialogRequest {
 // A saved file's path and the file type picked in the dialog (0-based index
 // of the filter pair).
 struct FileChoice {
-    std::string path;
+    std::filesystem::path path;
     int filterIndex = 0;
 };
 
@@ -40,8 +41,8 @@ public:
     virtual Answer message(const std::string& text, const std::string& caption, Buttons buttons,
                            Icon icon) = 0;
     // The chosen path, or nothing when the user cancels.
-    virtual std::optional<std::string> openFile(const FileDialogRequest& request) = 0;
-    virtual std::optional<std::string> saveFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> openFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> saveFile(const FileDialogRequest& request) = 0;
     // A save dialog in which the chosen file type selects the format. Without
     // a dialog of its own an implementation answers with the first type.
     virtual std::optional<FileChoice> saveFileWithType(const FileDialogRequest& request) {

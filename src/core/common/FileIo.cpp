@@ -23,7 +23,9 @@ bool fail(std::string* error, const char* what, const std::string& path) {
 
 } // namespace
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
+bool readWholeFile(const std::filesystem::path& file, std::vector<std::uint8_t>& out,
+                   std::string* error) {
+    const std::string& path = file.native();
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -181,7 +183,9 @@ bool writeInPlace(const std::string& path, std::string_view bytes, bool regular,
 
 } // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                         std::string* error) {
+    const std::string& path = file.native();
     // A device, a pipe or a terminal is written straight into: replacing it
     // by a plain file would be wrong (and, as root, would remove
     // /dev/stdout).
@@ -251,6 +255,10 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         return fail(error, "cannot replace", target);
     }
     return true;
+}
+
+bool isWritableFolder(const std::filesystem::path& dir) {
+    return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace qel

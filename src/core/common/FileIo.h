@@ -1,7 +1,9 @@
 #pragma once
-// Whole-file reads and writes with an error text for the user.
+// Whole-file reads and writes with an error text for the user. Paths are in
+// the platform's own form (see core/text/Cp932.h).
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +11,8 @@
 namespace qel {
 
 // Reads the whole file. False with a reason (UTF-8) when it cannot be read.
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string* error);
+bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                   std::string* error);
 
 // Writes `bytes` to a hidden temporary file (".NAME.XXXXXX.tmp") in the
 // target's folder, flushes it to disk and renames it over the target: a
@@ -23,6 +26,10 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
 // - A target that is not a regular file (device, pipe, terminal) is written
 //   straight into, never replaced.
 // False with a reason (UTF-8).
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error);
+
+// True when this process may create files in `dir`.
+bool isWritableFolder(const std::filesystem::path& dir);
 
 } // namespace qel

@@ -1,6 +1,6 @@
-// Windows side of the whole-file reads and writes. Paths arrive as cp932
-// bytes and reach the system only through the wide-character functions, so a
-// folder name outside the system's ANSI code page still opens.
+// Windows side of the whole-file reads and writes. Paths are UTF-16, as the
+// wide-character functions take them, so a folder name outside the system's
+// ANSI code page still opens.
 
 #include "core/common/FileIo.h"
 
@@ -49,9 +49,9 @@ std::string reasonText(DWORD code) {
     }
 }
 
-bool fail(std::string* error, const char* what, const std::string& path, DWORD code) {
+bool fail(std::string* error, const char* what, const std::filesystem::path& path, DWORD code) {
     if (error != nullptr) {
-        *error = std::string(what) + " " + text::displayFromCp932(path) + ": " + reasonText(code);
+        *error = std::string(what) + " " + text::displayPath(path) + ": " + reasonText(code);
     }
     return false;
 }
@@ -87,12 +87,10 @@ std::wstring temporaryName(const std::wstring& target, unsigned attempt) {
 
 } // namespace
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
+bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                   std::string* error) {
     out.clear();
-    std::wstring wide;
-    if (!text::cp932ToWide(path, wide)) {
-        return fail(error, "cannot open", path, ERROR_NO_UNICODE_TRANSLATION);
-    }
+    const std::wstring& wide = path.native();
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return fail(error, "cannot read", path, ERROR_DIRECTORY);
@@ -123,11 +121,9 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std:
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    std::wstring target;
-    if (!text::cp932ToWide(path, target)) {
-        return fail(error, "cannot create a file beside", path, ERROR_NO_UNICODE_TRANSLATION);
-    }
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error) {
+    const std::wstring& target = path.native();
     std::wstring tmp;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
@@ -179,6 +175,12 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         return discard("cannot replace", ::GetLastError());
     }
     return true;
+}
+
+bool isWritableFolder(const std::filesystem::path& dir) {
+    const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 } // namespace qel

@@ -1,5 +1,7 @@
 #include "core/editor/EditorRows.h"
 
+#include "core/params/RecordValue.h"
+
 #include "core/common/Language.h"
 #include "core/params/Misc.h"
 #include "core/text/Cp932.h"
@@ -186,8 +188,8 @@ void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t
     applyOrder(rows, keys);
 }
 
-RowColour ColorRow(const ParamRowTexts& row) {
-    switch (RowRangeState(row)) {
+RowColour ColorRow(const TParamRecord& record, const TFormat* definition) {
+    switch (CheckRange(record, definition)) {
     case RangeState::Inside:
         return RowColour::InRange;
     case RangeState::Outside:
@@ -209,7 +211,7 @@ std::vector<EditorRow> MakeEditorRows(const TParams& records, const TQELFormatDa
         MakeRowTexts(r, def, row.Texts);
         row.Tag = tag++;
         row.SizeValue = static_cast<std::int32_t>(r.Size());
-        row.Colour = ColorRow(row.Texts);
+        row.Colour = ColorRow(r, def);
     }
     return rows;
 }

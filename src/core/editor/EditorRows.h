@@ -25,8 +25,9 @@ inline constexpr int kColumnExplanation = 1;
 inline constexpr int kColumnSize = 2;
 inline constexpr int kColumnCount = 6;
 
-// Background of a row: light blue when the data lies strictly between its
-// limits, light red when it does not, the list's own colours otherwise.
+// Background of a row: light blue when the record's value lies within its
+// definition's range, light red when it does not, the list's own colours
+// when there is no range or no value to check (see CheckRange).
 enum class RowColour { Default, InRange, OutOfRange };
 
 struct EditorRow {
@@ -50,9 +51,8 @@ int ListView1Compare(const EditorRow& a, const EditorRow& b, std::int32_t sortSt
 // show in image order after a refill).
 void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t columnToSort);
 
-// The colour rule. Records of 9 to 16 bytes with a range cannot be read as
-// one 64-bit number; they keep the default colours.
-RowColour ColorRow(const ParamRowTexts& row);
+// The colour of a record's row, by the range rule edits are checked with.
+RowColour ColorRow(const TParamRecord& record, const TFormat* definition);
 
 // The rows of every record, in image order, unsorted.
 std::vector<EditorRow> MakeEditorRows(const TParams& records, const TQELFormatData* formats);

@@ -3,10 +3,8 @@
 #include "core/common/Dialogs.h"
 #include "core/common/FileIo.h"
 #include "core/common/Language.h"
-#include "core/net/TransferCodes.h"
+#include "core/net/TransferJob.h"
 #include "core/params/CsvListing.h"
-#include "core/params/QelFormatData.h"
-#include "core/params/QelParamData.h"
 #include "core/settings/QelIniFile.h"
 #include "core/text/Cp932.h"
 
@@ -24,38 +22,45 @@ constexpr const char* kTitlePrefix = "QEL - ";
 constexpr const char* kBinaryFilter = "バイナリファイル(*.bin)|*.bin|すべてのファイル(*.*)|*.*";
 constexpr const char* kSaveFilter = "バイナリファイル(*.bin)|*.bin|csvファイル(*.csv)|*.csv";
 
-// Machine types and file tails are cp932; the file system speaks UTF-8.
-std::string fsName(std::string_view cp932) {
-    std::string utf8;
-    if (text::cp932ToUtf8(cp932, utf8)) {
-        return utf8;
+// A folder as the title shows it: with its trailing separator.
+std::string folderText(const fs::path& folder) {
+    if (folder.empty()) {
+        return {};
     }
-    return text::displayFromCp932(cp932);
-}
-
-std::string folderOf(const std::string& path) {
-    return fs::path(path).parent_path().string();
-}
-
-std::string nameOf(const std::string& path) {
-    return fs::path(path).filename().string();
-}
-
-std::string withSeparator(const std::string& folder) {
-    if (folder.empty() || folder.back() == '/') {
-        return folder;
+    std::string text = text::displayPath(folder);
+    const auto separator = static_cast<char>(fs::path::preferred_separator);
+    if (text.back() != separator && text.back() != '/') {
+        text += separator;
     }
-    return folder + "/";
+    return text;
 }
 
 } // namespace
 
-TParamEditor::TParamEditor(TQELIniFile& settings, std::unique_ptr<TQELFormatData>& formatData,
-                           std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs,
-                           EditorView& view, LanHost& host, EditorTransferData transfer,
-                           ProgramFolders folders)
-    : settings_(settings), formatData_(formatData), paramData_(paramData), dialogs_(dialogs),
-      view_(view), host_(host), transfer_(transfer), folders_(std::move(folders)) {}
+EditorSettings EditorSettingsFrom(const TQELIniFile& settings) {
+    EditorSettings e;
+    e.Language = settings.Language;
+    e.TypeNames = settings.TypeNames;
+    e.TypeTable = settings.TypeTable;
+    e.DefaultType = settings.FileName;
+    e.SortState = settings.SortState;
+    e.ColumnToSort = settings.ColumnToSort;
+    e.ColSize = settings.ColSize;
+    e.PRFileName = settings.PRFileName;
+    e.PSFileName = settings.PSFileName;
+    return e;
+}
+
+void StoreEditorListState(const EditorListState& state, TQELIniFile& settings) {
+    settings.SortState = state.SortState;
+    settings.ColumnToSort = state.ColumnToSort;
+    settings.ColSize = state.ColSize;
+}
+
+TParamEditor::TParamEditor(EditorSettings settings, Dialogs& dialogs, EditorView& view,
+                           LanHost& host, ProgramFolders folders)
+    : settings_(std::move(settings)), dialogs_(dialogs), view_(view), host_(host),
+      folders_(std::move(folders)), image_(settings_.Language) {}
 
 const std::string& TParamEditor::Language() const { return settings_.Language; }
 
@@ -81,11 +86,15 @@ std::array<int, kColumnCount> TParamEditor::StartDefinitions() {
 
     MachineTypes = ComboOrder(settings_.TypeNames);
     view_.SetMachineTypeEntries(MachineTypes);
-    const auto it = std::find(MachineTypes.begin(), MachineTypes.end(), settings_.FileName);
+    const auto it = std::find(MachineTypes.begin(), MachineTypes.end(), settings_.DefaultType);
     SelectedType = it == MachineTypes.end() ? -1 : static_cast<int>(it - MachineTypes.begin());
     view_.SelectMachineType(SelectedType);
 
-    if (settings_.FileName.empty()) {
+    CurrentType = settings_.DefaultType;
+    const auto entry = settings_.TypeTable.find(CurrentType);
+    CurrentTypeData = entry != settings_.TypeTable.end() ? entry->second : TModelData{};
+
+    if (settings_.DefaultType.empty()) {
         // Japanese in both languages.
         dialogs_.message("デフォルト機種名が確認できませんでした。Config.ini を確認して下さい\n"
                          "このままでは一部の機能が使用できない可能性があります",
@@ -96,10 +105,10 @@ std::array<int, kColumnCount> TParamEditor::StartDefinitions() {
     // loader; the window still opens without definitions, so the LAN
     // operations stay usable.
     try {
-        formatData_ = std::make_unique<TQELFormatData>(definitionPath(settings_.FileName),
-                                                       dialogs_, Language());
+        definitions_ = std::make_unique<TQELFormatData>(
+            machineTypeFile(folders_, settings_.DefaultType), dialogs_, Language());
     } catch (const FileReadError&) {
-        formatData_.reset();
+        definitions_.reset();
     }
     return widths;
 }
@@ -111,21 +120,26 @@ void TParamEditor::StartStatus() {
     view_.ShowCommType(CommType);
     FileTail.clear();
     EnableImageCommands(false);
+    updateEditCommands();
 }
 
-void TParamEditor::StoreState(const std::array<int, kColumnCount>& columnWidths) {
-    settings_.SortState = SortState;
-    settings_.ColumnToSort = ColumnToSort;
-    settings_.ColSize = JoinColumnWidths(columnWidths);
+EditorListState TParamEditor::StoreState(const std::array<int, kColumnCount>& columnWidths) const {
+    return {SortState, ColumnToSort, JoinColumnWidths(columnWidths)};
 }
 
 void TParamEditor::EnableImageCommands(bool on) { view_.SetImageCommandsEnabled(on); }
 
+// Edit needs an image; Add an image and the definitions to pick from.
+void TParamEditor::updateEditCommands() {
+    const bool image = !FileTail.empty();
+    view_.SetEditCommandsEnabled(image, image && definitions_ != nullptr);
+}
+
 // -------------------------------------------------------------------- list
 
 bool TParamEditor::RefillList() {
-    const TQELParamData& data = *paramData_;
-    Rows = MakeEditorRows(data.Records, formatData_.get());
+    const TQELParamData& data = image_;
+    Rows = MakeEditorRows(data.Records, definitions_.get());
     SortRows(Rows, SortState, ColumnToSort);
     view_.RowsReset();
     view_.SetStatusText(0, DataSizeText(Language(), UsedImageBytes(data.Records), data.ImageSize));
@@ -158,6 +172,12 @@ void TParamEditor::IdSearchButtonClick(std::string_view searchText) {
     dialogs_.message("IDは見つかりませんでした。", "ID検索", Buttons::Ok, Icon::Exclamation);
 }
 
+void TParamEditor::SetRowChecked(std::size_t row, bool checked) {
+    if (row < Rows.size()) {
+        Rows[row].Checked = checked;
+    }
+}
+
 void TParamEditor::EraseButtonClick() {
     if (Rows.empty()) {
         dialogs_.message("データレコードがありません", "データレコード確認", Buttons::Ok,
@@ -169,19 +189,15 @@ void TParamEditor::EraseButtonClick() {
                          Icon::Question) != Answer::Ok) {
         return;
     }
+    // The ticked rows' own records, by their place in the image: of two
+    // records that share an ID, the one ticked goes.
+    TParams& records = image_.Records;
+    std::vector<bool> erase(records.size(), false);
     bool any = false;
-    TParams& records = paramData_->Records;
-    RecordsChange change;
-    change.Text = pickText(Language(), "削除", "Erase");
-    change.Before = records;
     for (const EditorRow& row : Rows) {
-        if (!row.Checked) {
-            continue;
-        }
-        any = true;
-        const auto it = paramData_->FindRecord(row.Texts.DataId);
-        if (it != records.end()) {
-            records.erase(it);
+        if (row.Checked && row.Tag >= 0 && static_cast<std::size_t>(row.Tag) < records.size()) {
+            erase[static_cast<std::size_t>(row.Tag)] = true;
+            any = true;
         }
     }
     if (!any) {
@@ -189,6 +205,17 @@ void TParamEditor::EraseButtonClick() {
                          Buttons::Ok, Icon::Exclamation);
         return;
     }
+    RecordsChange change;
+    change.Text = pickText(Language(), "削除", "Erase");
+    change.Before = records;
+    TParams kept;
+    kept.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!erase[i]) {
+            kept.push_back(std::move(records[i]));
+        }
+    }
+    records = std::move(kept);
     change.After = records;
     commitChange(std::move(change));
     dialogs_.message("データレコードの削除が完了しました", "データレコード削除確認", Buttons::Ok,
@@ -196,16 +223,14 @@ void TParamEditor::EraseButtonClick() {
 }
 
 void TParamEditor::selectCurrentType() {
-    const auto it = std::find(MachineTypes.begin(), MachineTypes.end(), settings_.CurrentType);
+    const auto it = std::find(MachineTypes.begin(), MachineTypes.end(), CurrentType);
     SelectedType = it == MachineTypes.end() ? -1 : static_cast<int>(it - MachineTypes.begin());
     view_.SelectMachineType(SelectedType);
 }
 
+// The switch reads the same records with other definitions: it discards
+// nothing, so it asks nothing about unsaved changes.
 void TParamEditor::ComboBox1Change(int index) {
-    if (!ConfirmDiscardChanges()) {
-        selectCurrentType();
-        return;
-    }
     if (dialogs_.message("機種データファイルを変更しますか？", "機種データファイル変更",
                          Buttons::OkCancel, Icon::Question) != Answer::Ok ||
         index < 0 || static_cast<std::size_t>(index) >= MachineTypes.size()) {
@@ -221,12 +246,8 @@ void TParamEditor::ComboBox1Change(int index) {
     EnableImageCommands(!Rows.empty());
 }
 
-std::string TParamEditor::definitionPath(const std::string& typeName) const {
-    return machineTypeFile(folders_, fsName(typeName));
-}
-
 SwitchOutcome TParamEditor::SwitchMachineType(const std::string& name) {
-    const std::string path = definitionPath(name);
+    const fs::path path = machineTypeFile(folders_, name);
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         dialogs_.message("指定された機種の機種データファイルが開けません。",
@@ -239,19 +260,20 @@ SwitchOutcome TParamEditor::SwitchMachineType(const std::string& name) {
     } catch (const FileReadError&) {
         return SwitchOutcome::LoadFailed;
     }
-    settings_.CurrentType = name;
+    CurrentType = name;
     const auto entry = settings_.TypeTable.find(name);
-    settings_.CurrentTypeData = entry != settings_.TypeTable.end() ? entry->second : TModelData{};
-    formatData_ = std::move(loaded);
+    CurrentTypeData = entry != settings_.TypeTable.end() ? entry->second : TModelData{};
+    definitions_ = std::move(loaded);
     RefillList();
     view_.FocusList();
+    updateEditCommands();
     return SwitchOutcome::Switched;
 }
 
 // ----------------------------------------------------------------- editing
 
 const TFormat* TParamEditor::definitionOf(std::uint16_t dataId) const {
-    return DefinitionOf(formatData_.get(), dataId);
+    return DefinitionOf(definitions_.get(), dataId);
 }
 
 void TParamEditor::EditRecord(std::optional<std::size_t> row) {
@@ -265,7 +287,7 @@ void TParamEditor::EditRecord(std::optional<std::size_t> row) {
                          Buttons::Ok, Icon::Exclamation);
         return;
     }
-    TParams& records = paramData_->Records;
+    TParams& records = image_.Records;
     const std::int32_t tag = Rows[*row].Tag;
     if (tag < 0 || static_cast<std::size_t>(tag) >= records.size()) {
         return;
@@ -296,14 +318,14 @@ void TParamEditor::AddRecord() {
     if (FileTail.empty()) {
         return;
     }
-    TParams& records = paramData_->Records;
+    TParams& records = image_.Records;
     std::vector<TFormat> choices;
-    if (formatData_) {
+    if (definitions_) {
         std::vector<bool> present(0x10000, false);
         for (const TParamRecord& r : records) {
             present[r.DataId] = true;
         }
-        for (const TFormat& def : formatData_->Definitions) {
+        for (const TFormat& def : definitions_->Definitions) {
             // The first definition of an ID is the one the list reads it with.
             if (!present[def.DataId] && definitionOf(def.DataId) == &def && def.Size >= 0 &&
                 static_cast<std::size_t>(def.Size) <= TQELParamData::kMaxRecordSize) {
@@ -325,6 +347,21 @@ void TParamEditor::AddRecord() {
         return;
     }
     const TFormat& def = choices[*picked];
+    // The image has a fixed size: a record that cannot fit is refused now,
+    // not at the next Save or Send.
+    const std::size_t needed =
+        image_.EncodedSize() + EncodedRecordSize(static_cast<std::size_t>(def.Size));
+    const auto room = static_cast<std::size_t>(std::max(image_.ImageSize, 0));
+    if (needed > room) {
+        dialogs_.message(std::string(pickText(Language(), "データレコードがイメージに収まりません。\n",
+                                              "The data record does not fit the image.\n")) +
+                             pickText(Language(), "必要なサイズ： ", "Size needed: ") +
+                             std::to_string(needed) + " bytes\n" +
+                             pickText(Language(), "イメージサイズ： ", "Image size: ") +
+                             std::to_string(room) + " bytes",
+                         caption, Buttons::Ok, Icon::Exclamation);
+        return;
+    }
     RecordEditRequest request;
     request.DataId = def.DataId;
     request.Data.assign(static_cast<std::size_t>(def.Size), 0);
@@ -357,7 +394,7 @@ void TParamEditor::commitChange(RecordsChange change) {
 }
 
 void TParamEditor::UndoChange(const RecordsChange& change) {
-    paramData_->Records = change.Before;
+    image_.Records = change.Before;
     --position_;
     RefillList();
     showRecord(change.ShowBefore);
@@ -365,7 +402,7 @@ void TParamEditor::UndoChange(const RecordsChange& change) {
 }
 
 void TParamEditor::RedoChange(const RecordsChange& change) {
-    paramData_->Records = change.After;
+    image_.Records = change.After;
     ++position_;
     RefillList();
     showRecord(change.ShowAfter);
@@ -417,8 +454,11 @@ bool TParamEditor::ConfirmDiscardChanges() {
 
 // ------------------------------------------------------------------- files
 
-void TParamEditor::setTitleFor(const std::string& folder, const std::string& typeAndTail) {
-    titleBase_ = kTitlePrefix + withSeparator(folder) + text::displayFromCp932(typeAndTail);
+// The title: "QEL - " + the folder with its separator + the machine type +
+// the file tail, each shown as the user knows it.
+void TParamEditor::setTitleFor(const fs::path& folder, const std::string& machineType) {
+    titleBase_ = kTitlePrefix + folderText(folder) + text::displayFromCp932(machineType) +
+                 text::displayPath(FileTail);
     showTitle();
 }
 
@@ -427,10 +467,34 @@ void TParamEditor::showTitle() {
     view_.SetTitle(titleBase_.empty() || !Modified() ? titleBase_ : titleBase_ + " *");
 }
 
-void TParamEditor::fileError(const std::string& what, const std::string& path,
+void TParamEditor::fileError(const std::string& what, const fs::path& path,
                              const std::string& reason) {
-    dialogs_.message(what + "\n" + path + "\n" + reason, "ファイルエラー", Buttons::Ok,
-                     Icon::Error);
+    dialogs_.message(what + "\n" + text::displayPath(path) + "\n" + reason, "ファイルエラー",
+                     Buttons::Ok, Icon::Error);
+}
+
+void TParamEditor::imageError(const ImageResult& result, const std::vector<std::uint8_t>& raw) {
+    dialogs_.message(result.Message, kImageErrorCaption, Buttons::Ok, Icon::Error);
+    if (!result.ChecksumError) {
+        return;
+    }
+    // A damaged image can be kept as it came, for inspection.
+    FileDialogRequest request;
+    request.title = "受信パラメータファイルの保存";
+    request.filter = "Parameter file(*.prm)|*.prm";
+    request.defaultExt = "err";
+    const std::optional<fs::path> path = dialogs_.saveFile(request);
+    if (!path) {
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
+    std::string reason;
+    if (!writeFileAtomically(*path, bytes, &reason)) {
+        dialogs_.message(pickText(Language(), "ファイルを保存できませんでした：\n",
+                                  "Could not save the file:\n") +
+                             reason,
+                         kImageErrorCaption, Buttons::Ok, Icon::Error);
+    }
 }
 
 void TParamEditor::FileNew1Execute() {
@@ -443,13 +507,15 @@ void TParamEditor::FileNew1Execute() {
                          "新規作成", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
         return;
     }
-    paramData_->NewImage();
+    image_.NewImage(CurrentTypeData);
     RefillList();
     EnableImageCommands(true);
-    FileTail = std::string(kNewFileTail);
+    FileTail = NewFileTail();
     markClean(true);
-    setTitleFor("", ComboText() + FileTail);
+    setTitleFor({}, ComboText());
     HasFileName = false;
+    savedFile_.clear();
+    updateEditCommands();
 }
 
 void TParamEditor::FileOpenClick() {
@@ -472,7 +538,7 @@ void TParamEditor::FileOpenClick() {
     }
 }
 
-void TParamEditor::OpenImageFile(const std::string& path) {
+void TParamEditor::OpenImageFile(const fs::path& path) {
     std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!readWholeFile(path, bytes, &reason)) {
@@ -486,11 +552,12 @@ void TParamEditor::OpenImageFile(const std::string& path) {
     // The image is decoded apart from the one in the list: a file that does
     // not decode, or whose machine type has no definition file, leaves the
     // list, its image and the title as they were.
-    TQELParamData opened(settings_, dialogs_);
-    if (!opened.ParseImage(std::move(bytes))) {
+    TQELParamData opened(Language());
+    if (const ImageResult parsed = opened.ParseImage(bytes, CurrentTypeData); !parsed.Ok()) {
+        imageError(parsed, bytes);
         return;
     }
-    const std::string name = text::cp932FromUtf8Lossy(nameOf(path));
+    const fs::path name = path.filename();
     const bool detected =
         DetectMachineType(name, MachineTypes, [this](const std::string& type) {
             const auto it = std::find(MachineTypes.begin(), MachineTypes.end(), type);
@@ -505,27 +572,51 @@ void TParamEditor::OpenImageFile(const std::string& path) {
     if (!detected) {
         return;
     }
-    paramData_->TakeImage(opened);
-    paramData_->FirmVersion.clear();
+    image_.TakeImage(opened);
+    image_.FirmVersion.clear();
     RefillList();
     view_.FocusList();
     EnableImageCommands(true);
     FileTail = CutTypePrefix(name, MachineTypes);
-    FileFolder = folderOf(path);
+    FileFolder = path.parent_path();
+    savedFile_ = path;
     markClean(true);
-    setTitleFor(FileFolder, settings_.CurrentType + FileTail);
+    setTitleFor(FileFolder, CurrentType);
     HasFileName = true;
+    updateEditCommands();
 }
 
-std::string TParamEditor::composedSaveName() const {
-    const std::string name = fsName(settings_.CurrentType + FileTail);
-    return FileFolder.empty() ? name : (fs::path(FileFolder) / name).string();
+fs::path TParamEditor::composedSaveName() const {
+    const fs::path name = ComposeFileName(CurrentType, FileTail);
+    return FileFolder.empty() ? name : FileFolder / name;
 }
 
+// Whether `path` names the file last opened or saved: the same file on
+// disk, or the same name when that file is gone.
+bool TParamEditor::isLastSavedFile(const fs::path& path) const {
+    if (savedFile_.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    if (fs::equivalent(path, savedFile_, ec)) {
+        return true;
+    }
+    return path.lexically_normal() == savedFile_.lexically_normal();
+}
+
+// Save writes without a question only onto the file that was opened or last
+// saved. The name the editor composes (folder, machine type, tail) can name
+// another file: after a machine-type switch, or when the opened name had no
+// machine-type prefix. Such a file, when it exists, is never replaced
+// unasked: the Save As dialog proposes the name and asks before overwriting.
 void TParamEditor::FileSave1Execute() {
     if (HasFileName) {
-        saveBinary(composedSaveName());
-        return;
+        const fs::path target = composedSaveName();
+        std::error_code ec;
+        if (isLastSavedFile(target) || !fs::exists(fs::symlink_status(target, ec))) {
+            saveBinary(target);
+            return;
+        }
     }
     FileSaveAs1Execute();
 }
@@ -548,36 +639,37 @@ void TParamEditor::FileSaveAs1Execute() {
     }
 }
 
-bool TParamEditor::saveBinary(const std::string& path) {
-    if (!paramData_->BuildImage()) {
+bool TParamEditor::saveBinary(const fs::path& path) {
+    if (const ImageResult built = image_.BuildImage(); !built.Ok()) {
+        imageError(built, {});
         return false;
     }
-    const std::vector<std::uint8_t>& image = paramData_->Image;
+    const std::vector<std::uint8_t>& image = image_.Image;
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()),
                                  std::min<std::size_t>(image.size(),
                                                        static_cast<std::size_t>(std::max(
-                                                           paramData_->ImageSize, 0))));
+                                                           image_.ImageSize, 0))));
     std::string reason;
     if (!writeFileAtomically(path, bytes, &reason)) {
         fileError("ファイルを保存できませんでした。", path, reason);
         return false;
     }
-    FileTail = CutTypePrefix(text::cp932FromUtf8Lossy(nameOf(path)), MachineTypes);
-    FileFolder = folderOf(path);
+    FileTail = CutTypePrefix(path.filename(), MachineTypes);
+    FileFolder = path.parent_path();
+    savedFile_ = path;
     markClean(false);
-    setTitleFor(FileFolder, settings_.CurrentType + FileTail);
+    setTitleFor(FileFolder, CurrentType);
     HasFileName = true;
     return true;
 }
 
-bool TParamEditor::saveCsv(const std::string& path) {
+bool TParamEditor::saveCsv(const fs::path& path) {
     std::vector<ParamRowTexts> rows;
     rows.reserve(Rows.size());
     for (const EditorRow& row : Rows) {
         rows.push_back(row.Texts);
     }
-    const std::string listing =
-        MakeCsvListing(paramData_->FirmVersion, settings_.CurrentType, rows);
+    const std::string listing = MakeCsvListing(image_.FirmVersion, CurrentType, rows);
     std::string reason;
     if (!writeFileAtomically(path, listing, &reason)) {
         fileError("ファイルを保存できませんでした。", path, reason);
@@ -588,8 +680,7 @@ bool TParamEditor::saveCsv(const std::string& path) {
 
 // -------------------------------------------------------- send and receive
 
-bool TParamEditor::takeRemoteName(const std::string& name) {
-    transfer_.RemoteFileName = name;
+bool TParamEditor::checkRemoteName(const std::string& name) {
     if (name != "0") {
         return true;
     }
@@ -607,20 +698,22 @@ void TParamEditor::ParamDownLoad1Execute() {
                          "パラメータ送信", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
         return;
     }
-    if (!paramData_->BuildImage()) {
+    if (const ImageResult built = image_.BuildImage(); !built.Ok()) {
+        imageError(built, {});
         return;
     }
-    if (!takeRemoteName(settings_.PSFileName)) {
+    if (!checkRemoteName(settings_.PSFileName)) {
         return;
     }
-    const std::vector<std::uint8_t>& image = paramData_->Image;
-    transfer_.Buffer.assign(image.begin(), image.end());
-    transfer_.DateTimeMode = 0;
+    // The transfer gets a copy of the built image; the editor's own stays.
+    TransferJob job;
+    job.Title = pickText(Language(), "パラメータの書き込み", "Writing of a parameter");
+    job.Kind = kKindEditorWrite;
+    job.RemoteFileName = settings_.PSFileName;
+    job.Bytes = image_.Image;
     host_.FlushArpCache();
-    const std::int32_t state = host_.RunTransfer(
-        pickText(Language(), "パラメータの書き込み", "Writing of a parameter"), kKindEditorWrite);
-    transfer_.Buffer.clear();
-    if (state == kStateCompleted) {
+    const TransferResult result = host_.RunTransfer(std::move(job));
+    if (result.State == kStateCompleted) {
         markClean(false);
         dialogs_.message("データ送信が終了しました。", "データ送信", Buttons::Ok,
                          Icon::Information);
@@ -639,25 +732,33 @@ void TParamEditor::ParamUpLoad1Execute() {
                          "パラメータ受信", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
         return;
     }
-    if (!takeRemoteName(settings_.PRFileName)) {
+    if (!checkRemoteName(settings_.PRFileName)) {
         return;
     }
-    transfer_.Buffer.clear();
-    transfer_.DateTimeMode = 0;
+    TransferJob job;
+    job.Title = pickText(Language(), "パラメータの読み込み", "Reading of a parameter");
+    job.Kind = kKindEditorRead;
+    job.RemoteFileName = settings_.PRFileName;
     host_.FlushArpCache();
-    const std::int32_t state = host_.RunTransfer(
-        pickText(Language(), "パラメータの読み込み", "Reading of a parameter"), kKindEditorRead);
-    std::vector<std::uint8_t> received;
-    received.swap(transfer_.Buffer);
-    if (state != kStateCompleted || !paramData_->ParseImage(std::move(received))) {
+    TransferResult result = host_.RunTransfer(std::move(job));
+    if (result.State != kStateCompleted) {
+        return;
+    }
+    // The image is replaced only by one that reads; anything else leaves the
+    // list, the image and the title as they were.
+    if (const ImageResult parsed = image_.ParseImage(result.Bytes, CurrentTypeData);
+        !parsed.Ok()) {
+        imageError(parsed, result.Bytes);
         return;
     }
     RefillList();
     EnableImageCommands(true);
-    FileTail = std::string(kNewFileTail);
+    FileTail = NewFileTail();
     markClean(true);
-    setTitleFor("", ComboText() + FileTail);
+    setTitleFor({}, ComboText());
     HasFileName = false;
+    savedFile_.clear();
+    updateEditCommands();
     dialogs_.message("データ取得が終了しました。", "データ取得", Buttons::Ok, Icon::Information);
 }
 

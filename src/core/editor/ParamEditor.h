@@ -5,18 +5,29 @@
 // window shows what it is told through EditorView and answers questions
 // through Dialogs, so the whole editor runs without a display.
 //
-// Texts: data texts (machine types, file tails, row texts) are cp932; texts
-// handed to the view and to dialogs are UTF-8; paths are file-system paths.
+// The editor owns its image, its definitions and its machine type. It takes
+// a copy of the settings it needs when it starts and hands back its list
+// state when the window closes; it holds no reference into another object.
+// Nothing but the user's own commands changes its image.
+//
+// Texts: data texts (machine types, row texts) are cp932; texts handed to the
+// view and to dialogs are UTF-8; file names and folders are paths in the
+// platform's own form.
 
 #include "core/editor/EditorRows.h"
 #include "core/editor/FileNaming.h"
 #include "core/editor/RecordEdit.h"
 #include "core/ops/LanOperations.h"
+#include "core/params/ModelData.h"
+#include "core/params/QelFormatData.h"
+#include "core/params/QelParamData.h"
 #include "core/settings/ProgramFolders.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +36,29 @@
 namespace qel {
 
 class Dialogs;
-class TQELFormatData;
 class TQELIniFile;
-class TQELParamData;
+
+// What the editor takes from the settings when the window starts.
+struct EditorSettings {
+    std::string Language;
+    std::vector<std::string> TypeNames;          // the valid machine types, cp932
+    std::map<std::string, TModelData> TypeTable; // their header values
+    std::string DefaultType;                     // FileName
+    std::int32_t SortState = kSortImageOrder;
+    std::int32_t ColumnToSort = kColumnDataId;
+    std::string ColSize;
+    std::string PRFileName = "*.prm"; // the printer-side names of the receive
+    std::string PSFileName = "*.prm"; // and of the send
+};
+EditorSettings EditorSettingsFrom(const TQELIniFile& settings);
+
+// What the editor hands back when the window closes.
+struct EditorListState {
+    std::int32_t SortState = kSortImageOrder;
+    std::int32_t ColumnToSort = kColumnDataId;
+    std::string ColSize;
+};
+void StoreEditorListState(const EditorListState& state, TQELIniFile& settings);
 
 // One change of the image's records, as undo and redo replay it: the
 // records before and after, and the record (image position) to show after
@@ -51,6 +82,11 @@ public:
     virtual void SetTitle(const std::string& utf8) = 0;
     // Save, Save As, the send entries and the erase button.
     virtual void SetImageCommandsEnabled(bool on) = 0;
+    // Edit (an image exists) and Add (an image and definitions exist).
+    virtual void SetEditCommandsEnabled(bool edit, bool add) {
+        (void)edit;
+        (void)add;
+    }
     virtual void SetMachineTypeEntries(const std::vector<std::string>& cp932Names) = 0;
     // Selects an entry of the machine-type box without running its change
     // handler; -1 selects none.
@@ -81,23 +117,15 @@ public:
     virtual void ChangesCleared() {}
 };
 
-// The main window's transfer data, shared with the LAN operations.
-struct EditorTransferData {
-    std::vector<std::uint8_t>& Buffer;
-    std::string& RemoteFileName;
-    std::uint8_t& DateTimeMode;
-};
-
 class TParamEditor {
 public:
     // The design widths of the six columns.
     static constexpr std::array<int, kColumnCount> kDesignColumnWidths = {64, 256, 50, 160, 50, 50};
 
-    // `formatData` and `paramData` are the main window's, which keeps owning
-    // them; `folders` say where the machine types' definition files are.
-    TParamEditor(TQELIniFile& settings, std::unique_ptr<TQELFormatData>& formatData,
-                 std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs, EditorView& view,
-                 LanHost& host, EditorTransferData transfer, ProgramFolders folders);
+    // `folders` say where the machine types' definition files are; `host`
+    // runs the editor's transfers.
+    TParamEditor(EditorSettings settings, Dialogs& dialogs, EditorView& view, LanHost& host,
+                 ProgramFolders folders);
 
     // Start-up, before the serial ports: sort state, machine-type box and
     // the default machine type's definitions. Returns the column widths to
@@ -106,14 +134,17 @@ public:
     std::array<int, kColumnCount> StartDefinitions();
     // Start-up, last step: status texts, no current image, commands off.
     void StartStatus();
-    // Close: the sort state and the column widths go into the settings.
-    void StoreState(const std::array<int, kColumnCount>& columnWidths);
+    // Close: the sort state and the column widths, for the settings.
+    [[nodiscard]] EditorListState StoreState(
+        const std::array<int, kColumnCount>& columnWidths) const;
 
     // The list.
     bool RefillList();
     void ListView1ColumnClick(int column);
     void IdSearchButtonClick(std::string_view searchText);
     void EraseButtonClick();
+    // The check box of a row (displayed order), as the user ticks it.
+    void SetRowChecked(std::size_t row, bool checked);
     void ComboBox1Change(int index);
     SwitchOutcome SwitchMachineType(const std::string& name);
     void EnableImageCommands(bool on);
@@ -139,7 +170,7 @@ public:
     void FileOpenClick();
     // Open's work once a file is chosen (the open dialog, or the command
     // line): decode, recognise the machine type, show.
-    void OpenImageFile(const std::string& path);
+    void OpenImageFile(const std::filesystem::path& path);
     void FileSave1Execute();
     void FileSaveAs1Execute();
 
@@ -160,43 +191,59 @@ public:
     std::int32_t SortState = kSortImageOrder;
     std::int32_t ColumnToSort = kColumnDataId;
     std::int32_t CommType = 0;
-    std::string FileTail; // cp932; empty while no image exists
+    // The machine type the image is read with and its header values.
+    std::string CurrentType;
+    TModelData CurrentTypeData;
+    // The file name without its machine-type prefix; empty while no image
+    // exists.
+    std::filesystem::path FileTail;
     bool HasFileName = false;
     // The rows in their displayed order.
     std::vector<EditorRow> Rows;
     // The machine-type box's entries (cp932) and the selected one (-1: none).
     std::vector<std::string> MachineTypes;
     int SelectedType = -1;
-    // The folder of the file last opened or saved (file-system path, with no
-    // trailing separator); empty before the first.
-    std::string FileFolder;
+    // The folder of the file last opened or saved; empty before the first.
+    std::filesystem::path FileFolder;
+
+    // The image and the definitions it is shown with (null while the
+    // machine type has none).
+    [[nodiscard]] const TQELParamData& Image() const { return image_; }
+    [[nodiscard]] const TQELFormatData* Definitions() const { return definitions_.get(); }
 
     [[nodiscard]] const std::string& Language() const;
     [[nodiscard]] std::string ComboText() const;
 
 private:
-    void setTitleFor(const std::string& folder, const std::string& typeAndTail);
+    void setTitleFor(const std::filesystem::path& folder, const std::string& machineType);
     void selectCurrentType();
-    [[nodiscard]] std::string definitionPath(const std::string& typeName) const;
-    [[nodiscard]] std::string composedSaveName() const;
-    bool saveBinary(const std::string& path);
-    bool saveCsv(const std::string& path);
-    void fileError(const std::string& what, const std::string& path, const std::string& reason);
-    bool takeRemoteName(const std::string& name);
+    void updateEditCommands();
+    [[nodiscard]] std::filesystem::path composedSaveName() const;
+    [[nodiscard]] bool isLastSavedFile(const std::filesystem::path& path) const;
+    bool saveBinary(const std::filesystem::path& path);
+    bool saveCsv(const std::filesystem::path& path);
+    void fileError(const std::string& what, const std::filesystem::path& path,
+                   const std::string& reason);
+    // A message about an image that did not read or build; a checksum error
+    // offers to keep the raw bytes.
+    void imageError(const ImageResult& result, const std::vector<std::uint8_t>& raw);
+    bool checkRemoteName(const std::string& name);
     void commitChange(RecordsChange change);
     void showRecord(std::int32_t tag);
     void markClean(bool newHistory);
     void showTitle();
     [[nodiscard]] const TFormat* definitionOf(std::uint16_t dataId) const;
 
-    TQELIniFile& settings_;
-    std::unique_ptr<TQELFormatData>& formatData_;
-    std::unique_ptr<TQELParamData>& paramData_;
+    EditorSettings settings_;
     Dialogs& dialogs_;
     EditorView& view_;
     LanHost& host_;
-    EditorTransferData transfer_;
     ProgramFolders folders_;
+    TQELParamData image_;
+    std::unique_ptr<TQELFormatData> definitions_;
+    // The file last opened or saved in the binary format: the one Save may
+    // write without asking.
+    std::filesystem::path savedFile_;
     std::string titleBase_; // UTF-8; empty for the window's own caption
     // Changes made minus changes undone since the history began, and that
     // count when the image was last saved or sent (none once that state can

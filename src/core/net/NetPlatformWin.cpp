@@ -41,7 +41,7 @@ std::atomic<unsigned> g_interrupts{0};
 constexpr std::chrono::milliseconds kWaitSlice{50};
 
 // One argument of a command line as the C runtime's parser splits it again.
-std::wstring quoted(const std::wstring& arg) {
+std::wstring quotedArgument(const std::wstring& arg) {
     if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
         return arg;
     }
@@ -233,7 +233,7 @@ bool spawnDetached(const std::vector<std::string>& argv) {
         } else {
             commandLine += L' ';
         }
-        commandLine += quoted(wide);
+        commandLine += quotedArgument(wide);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -80,26 +80,37 @@ const OperationInfo& infoOf(LanOperation op) {
 
 constexpr const char* kAppTitle = "KELMO Servanta";
 
-// Folder keys hold cp932 text; the file system speaks UTF-8.
-std::string folderOf(const std::string& path) {
-    return text::cp932FromUtf8Lossy(fs::path(path).parent_path().string());
+// Folder keys hold cp932 text, as Config.ini does. A folder whose name
+// cp932 cannot hold is not stored: the key keeps the folder it had.
+void storeFolder(std::string& key, const fs::path& chosen) {
+    std::string folder;
+    if (text::cp932FromPath(chosen.parent_path(), folder)) {
+        key = std::move(folder);
+    }
+}
+
+fs::path folderFromKey(const std::string& key) {
+    fs::path folder;
+    if (!text::pathFromCp932(key, folder)) {
+        return {};
+    }
+    return folder;
 }
 
 void showFileError(Dialogs& dialogs, const std::string& error) {
     dialogs.message(error, kAppTitle, Buttons::Ok, Icon::Error);
 }
 
-void saveReceivedParameters(LanContext& ctx) {
+void saveReceivedParameters(LanContext& ctx, const std::vector<std::uint8_t>& received) {
     const std::string& lang = ctx.Settings.Language;
     FileDialogRequest request;
     request.title = ctx.titles.SaveDialog1;
     request.filter = "Parameter file(*.prm)|*.prm";
-    request.initialDir = text::displayFromCp932(ctx.Settings.PRPass);
-    request.fileName = ProposeReceiveName(ctx.TransferBuffer, lang);
+    request.initialDir = folderFromKey(ctx.Settings.PRPass);
+    request.fileName = ProposeReceiveName(received, lang);
     request.defaultExt = "err";
     const auto chosen = ctx.dialogs.saveFile(request);
     if (!chosen) {
-        ctx.TransferBuffer.clear();
         return;
     }
     std::error_code ec;
@@ -111,21 +122,19 @@ void saveReceivedParameters(LanContext& ctx) {
         return;
     }
     // Written beside the target and renamed over it: a failed write keeps
-    // the file the user chose to overwrite, and keeps the received bytes.
-    const std::string_view bytes(reinterpret_cast<const char*>(ctx.TransferBuffer.data()),
-                                 ctx.TransferBuffer.size());
+    // the file the user chose to overwrite.
+    const std::string_view bytes(reinterpret_cast<const char*>(received.data()), received.size());
     std::string error;
     if (!writeFileAtomically(*chosen, bytes, &error)) {
         showFileError(ctx.dialogs, error);
         return;
     }
-    ctx.TransferBuffer.clear();
-    ctx.Settings.PRPass = folderOf(*chosen);
+    storeFolder(ctx.Settings.PRPass, *chosen);
 }
 
 } // namespace
 
-std::string ProposeReceiveName(const std::vector<std::uint8_t>& data, std::string_view language) {
+fs::path ProposeReceiveName(const std::vector<std::uint8_t>& data, std::string_view language) {
     constexpr std::size_t kRecord = 16;  // ID (2), checksum, size, 12 data bytes
     for (std::size_t p = 0; p + kRecord <= data.size(); ++p) {
         if (data[p] != 0x00 || data[p + 1] != 0x05 || data[p + 3] != 0x0C) {
@@ -142,31 +151,33 @@ std::string ProposeReceiveName(const std::vector<std::uint8_t>& data, std::strin
         for (std::size_t i = p + 4; i < p + kRecord && data[i] != 0; ++i) {
             name += static_cast<char>(data[i]);
         }
-        return text::displayFromCp932(name) + ".prm";
+        fs::path proposed = text::pathFromCp932Lossy(name);
+        proposed += ".prm";
+        return proposed;
     }
-    return pickText(language, "新規.prm", "new.prm");
+    return text::pathFromArgument(pickText(language, "新規.prm", "new.prm"));
 }
 
 void RunLanOperation(LanOperation op, LanContext& ctx) {
     const OperationInfo& info = infoOf(op);
     const std::string& lang = ctx.Settings.Language;
 
-    ctx.host.ClearTransferData();
-    // The bar is hidden only for the date and time install itself.
-    ctx.DateTimeMode = 0;
+    // The operation's own transfer data, empty at its start.
+    TransferJob job;
+    job.Kind = info.mode;
 
     if (info.folderKey != nullptr) {
         FileDialogRequest request;
         request.title = ctx.titles.*info.dialogTitle;
         request.filter = info.filter;
-        request.initialDir = text::displayFromCp932(ctx.Settings.*info.folderKey);
+        request.initialDir = folderFromKey(ctx.Settings.*info.folderKey);
         const auto chosen = ctx.dialogs.openFile(request);
         if (!chosen) {
             return;
         }
-        ctx.Settings.*info.folderKey = folderOf(*chosen);
+        storeFolder(ctx.Settings.*info.folderKey, *chosen);
         std::string error;
-        if (!readWholeFile(*chosen, ctx.TransferBuffer, &error)) {
+        if (!readWholeFile(*chosen, job.Bytes, &error)) {
             showFileError(ctx.dialogs, error);
             return;
         }
@@ -180,12 +191,12 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
 
     if (op == LanOperation::DateTimeInstall) {
         const std::string text = DateTimeText(ctx.localTime());
-        ctx.TransferBuffer.resize(text.size());
-        TextToFixedBytes(ctx.TransferBuffer, text);
-        ctx.RemoteFileName = kDateTimeFileName;
+        job.Bytes.resize(text.size());
+        TextToFixedBytes(job.Bytes, text);
+        job.RemoteFileName = kDateTimeFileName;
     } else {
-        ctx.RemoteFileName = ctx.Settings.*info.nameKey;
-        if (ctx.RemoteFileName == "0") {
+        job.RemoteFileName = ctx.Settings.*info.nameKey;
+        if (job.RemoteFileName == "0") {
             ctx.dialogs.message(
                 pickText(lang, "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。",
                          "The file name for the printer is not set. Please check Config.ini."),
@@ -195,19 +206,17 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
     }
 
     ctx.host.FlushArpCache();
-    if (op == LanOperation::DateTimeInstall) {
-        ctx.DateTimeMode = 1;
-    }
-    const std::int32_t state =
-        ctx.host.RunTransfer(pickText(lang, info.progressTitleJa, "Progress"), info.mode);
-    if (state != kStateCompleted) {
+    job.DateTimeMode = op == LanOperation::DateTimeInstall;
+    job.Title = pickText(lang, info.progressTitleJa, "Progress");
+    const TransferResult result = ctx.host.RunTransfer(std::move(job));
+    if (result.State != kStateCompleted) {
         return;  // a failure was reported by the transfer; a cancel is silent
     }
     ctx.dialogs.message(pickText(lang, info.doneTextJa, info.doneTextEn),
                         pickText(lang, info.doneCaptionJa, info.doneCaptionEn), Buttons::Ok,
                         Icon::Information);
     if (op == LanOperation::ParameterReceive) {
-        saveReceivedParameters(ctx);
+        saveReceivedParameters(ctx, result.Bytes);
     }
 }
 

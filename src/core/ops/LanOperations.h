@@ -1,15 +1,21 @@
 #pragma once
 // The five LAN maintenance operations: engine firmware install,
 // sub-controller install, date and time install, parameter receive and
-// parameter send. Each follows one sequence: empty the transfer data, get the
-// bytes to send, confirm, take the printer-side name from the settings, flush
-// the ARP cache, run the transfer in the progress dialog and report
-// completion; a receive then saves what arrived under a name the user picks.
+// parameter send. Each follows one sequence: get the bytes to send, confirm,
+// take the printer-side name from the settings, flush the ARP cache, run the
+// transfer in the progress dialog and report completion; a receive then saves
+// what arrived under a name the user picks.
+//
+// An operation owns its bytes from start to end: it reads the file (or builds
+// the date and time text) into a buffer of its own, hands the buffer to the
+// transfer and takes back what the transfer returns. Nothing else is touched,
+// the parameter editor's image least of all.
 
-#include "core/net/TransferCodes.h"
+#include "core/net/TransferJob.h"
 #include "core/ops/DateTimeText.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,12 +32,11 @@ enum class LanOperation { FirmwareInstall, SubcontrollerInstall, DateTimeInstall
 class LanHost {
 public:
     virtual ~LanHost() = default;
-    // Empties the transfer buffer and the editor's image.
-    virtual void ClearTransferData() = 0;
     virtual void FlushArpCache() = 0;
-    // Shows the progress dialog with this title line and transfer mode and
-    // returns its final TransferState when it closes.
-    virtual std::int32_t RunTransfer(const std::string& title, std::int32_t mode) = 0;
+    // Runs the job in the progress dialog towards the configured printer and
+    // returns how it ended, with the bytes the job gave (or, for a read, the
+    // bytes received).
+    virtual TransferResult RunTransfer(TransferJob job) = 0;
 };
 
 // Titles of the operations' file dialogs (UTF-8), in the window's language.
@@ -42,11 +47,11 @@ struct FileDialogTitles {
     std::string SaveDialog1;   // received parameters
 };
 
+// The main window lends its settings for the length of one operation: the
+// operation reads the printer-side names and folder keys and stores the
+// folder of a file chosen.
 struct LanContext {
     TQELIniFile& Settings;
-    std::vector<std::uint8_t>& TransferBuffer;
-    std::string& RemoteFileName;     // cp932, as sent to the printer
-    std::uint8_t& DateTimeMode;
     Dialogs& dialogs;
     LanHost& host;
     FileDialogTitles titles;
@@ -55,9 +60,10 @@ struct LanContext {
 
 void RunLanOperation(LanOperation op, LanContext& ctx);
 
-// The file name proposed for received parameters (UTF-8): the machine name
-// from the first valid data-ID-5, size-12 record followed by ".prm", or the
+// The file name proposed for received parameters: the machine name from the
+// first valid data-ID-5, size-12 record followed by ".prm", or the
 // language's default name.
-std::string ProposeReceiveName(const std::vector<std::uint8_t>& data, std::string_view language);
+std::filesystem::path ProposeReceiveName(const std::vector<std::uint8_t>& data,
+                                         std::string_view language);
 
 } // namespace qel

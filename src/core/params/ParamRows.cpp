@@ -33,21 +33,6 @@ std::string lastHexDigits(std::int64_t value, std::size_t digits) {
     return s;
 }
 
-// "0x" + text as an unsigned 64-bit number; false when it is not one.
-bool hexToU64(const std::string& text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 16) {
-        return false;
-    }
-    value = 0;
-    for (const char c : text) {
-        const int d = HexDigitValue(c);
-        if (d < 0) {
-            return false;
-        }
-        value = (value << 4) | static_cast<std::uint64_t>(d);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -100,17 +85,5 @@ std::size_t UsedImageBytes(const TParams& records) {
     return used;
 }
 
-RangeState RowRangeState(const ParamRowTexts& row) {
-    if (row.Minimum.empty() && row.Maximum.empty()) {
-        return RangeState::NoRange;
-    }
-    std::uint64_t d = 0;
-    std::uint64_t lo = 0;
-    std::uint64_t hi = 0;
-    if (!hexToU64(row.Data, d) || !hexToU64(row.Minimum, lo) || !hexToU64(row.Maximum, hi)) {
-        return RangeState::Unknown;
-    }
-    return (lo < d && d < hi) ? RangeState::Inside : RangeState::Outside;
-}
 
 } // namespace qel

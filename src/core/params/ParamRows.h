@@ -1,7 +1,7 @@
 #pragma once
-// How a data record becomes the texts of one row of the parameter list, and
-// what those texts say about its range. The list view and the CSV listing
-// both start from these texts. All texts are cp932.
+// How a data record becomes the texts of one row of the parameter list. The
+// list view and the CSV listing both start from these texts. All texts are
+// cp932.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +37,5 @@ std::vector<ParamRowTexts> MakeRows(const TParams& records, const TQELFormatData
 // 512 plus, for each record, its encoded size: what the status line shows as
 // the data size in use.
 std::size_t UsedImageBytes(const TParams& records);
-
-// A row's data against its limits, as the list colours it: Inside when
-// minimum < data < maximum, all read as unsigned 64-bit hexadecimal numbers;
-// NoRange when both limit texts are empty; Unknown when the data does not fit
-// 64 bits (records of 9 to 16 bytes).
-enum class RangeState { NoRange, Inside, Outside, Unknown };
-RangeState RowRangeState(const ParamRowTexts& row);
 
 } // namespace qel

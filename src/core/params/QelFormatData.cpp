@@ -339,16 +339,17 @@ bool ParseDefinitionInt(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-TQELFormatData::TQELFormatData(const std::string& path, Dialogs& dialogs,
+TQELFormatData::TQELFormatData(const std::filesystem::path& path, Dialogs& dialogs,
                                std::string_view language) {
     std::vector<std::uint8_t> bytes;
+    const std::string shown = text::displayPath(path);
     if (!readWholeFile(path, bytes, nullptr)) {
-        dialogs.message("ファイルを開けませんでした：\n" + path, kCaption, Buttons::Ok,
+        dialogs.message("ファイルを開けませんでした：\n" + shown, kCaption, Buttons::Ok,
                         Icon::Error);
         throw FileReadError();
     }
-    load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, dialogs,
-         language);
+    load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), shown,
+         dialogs, language);
 }
 
 TQELFormatData TQELFormatData::FromBytes(std::string_view bytes, const std::string& path,

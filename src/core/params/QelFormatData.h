@@ -12,6 +12,7 @@
 // with an optional minus sign, 32 bits.
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,7 +54,7 @@ public:
     // Loads the definition file at `path`. On any failure shows its message
     // through `dialogs` (caption "ファイルオープンエラー") and throws
     // FileReadError.
-    TQELFormatData(const std::string& path, Dialogs& dialogs,
+    TQELFormatData(const std::filesystem::path& path, Dialogs& dialogs,
                    std::string_view language = kJapanese);
 
     // The same from bytes already read; `path` only names the file in

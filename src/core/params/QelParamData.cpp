@@ -1,10 +1,7 @@
 #include "core/params/QelParamData.h"
 
-#include "core/common/Dialogs.h"
-#include "core/common/FileIo.h"
 #include "core/common/Language.h"
 #include "core/params/Misc.h"
-#include "core/settings/QelIniFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +9,9 @@
 namespace qel {
 namespace {
 
-constexpr const char* kCaption = "データエラー";
+ImageResult failure(std::string message, bool checksum = false) {
+    return ImageResult{std::move(message), checksum};
+}
 
 std::string hex4(std::size_t value) {
     char buf[24];
@@ -70,18 +69,13 @@ std::size_t counterTableStart(std::size_t countFieldEnd) {
 
 } // namespace
 
-TQELParamData::TQELParamData(TQELIniFile& settings, Dialogs& dialogs)
-    : settings_(settings), dialogs_(dialogs) {}
+TQELParamData::TQELParamData(std::string language) : language_(std::move(language)) {}
 
-void TQELParamData::error(const std::string& text) {
-    dialogs_.message(text, kCaption, Buttons::Ok, Icon::Error);
-}
-
-void TQELParamData::NewImage() {
+void TQELParamData::NewImage(const TModelData& type) {
     ImageSize = kNewImageSize;
-    OSLanguageMagic = settings_.CurrentTypeData.OSLanguageMagic;
-    InitialMark = settings_.CurrentTypeData.InitialMark;
-    SystemName = settings_.CurrentTypeData.SystemName;
+    OSLanguageMagic = type.OSLanguageMagic;
+    InitialMark = type.InitialMark;
+    SystemName = type.SystemName;
     HeaderWord = 1;
     HeaderByte1 = 2;
     HeaderByte2 = 0;
@@ -92,27 +86,29 @@ void TQELParamData::NewImage() {
 
 // Images are decoded into a separate object and taken over only when the
 // whole image reads: a failure leaves the image as it was.
-bool TQELParamData::ParseImage() {
-    TQELParamData next(settings_, dialogs_);
+ImageResult TQELParamData::ParseImage(const TModelData& type) {
+    TQELParamData next(language_);
     next.Records.swap(spare_);
-    if (!decode(Image, next)) {
+    ImageResult result = decode(Image, type, next);
+    if (!result.Ok()) {
         spare_.swap(next.Records);
-        return false;
+        return result;
     }
     adopt(next);
-    return true;
+    return result;
 }
 
-bool TQELParamData::ParseImage(std::vector<std::uint8_t> bytes) {
-    TQELParamData next(settings_, dialogs_);
+ImageResult TQELParamData::ParseImage(std::vector<std::uint8_t> bytes, const TModelData& type) {
+    TQELParamData next(language_);
     next.Records.swap(spare_);
-    if (!decode(bytes, next)) {
+    ImageResult result = decode(bytes, type, next);
+    if (!result.Ok()) {
         spare_.swap(next.Records);
-        return false;
+        return result;
     }
     Image = std::move(bytes);
     adopt(next);
-    return true;
+    return result;
 }
 
 void TQELParamData::TakeImage(TQELParamData& other) {
@@ -137,20 +133,19 @@ void TQELParamData::adopt(TQELParamData& decoded) {
     Records = std::move(decoded.Records);
 }
 
-bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData& out) {
-    const std::string& lang = settings_.Language;
+ImageResult TQELParamData::decode(const std::vector<std::uint8_t>& bytes, const TModelData& type,
+                                  TQELParamData& out) {
+    const std::string& lang = language_;
     const std::uint8_t* img = bytes.data();
     const std::size_t size = bytes.size();
     auto cutOff = [&](std::size_t offset) {
-        error(std::string(pickText(lang, "パラメータデータが途中で切れています。\n\nOFFSET=",
-                                   "The parameter data ends too early.\n\nOFFSET=")) +
-              hex4(offset) + "h");
-        return false;
+        return failure(std::string(pickText(lang, "パラメータデータが途中で切れています。\n\nOFFSET=",
+                                            "The parameter data ends too early.\n\nOFFSET=")) +
+                       hex4(offset) + "h");
     };
 
     if (size < kMinImageSize) {
-        error("バイナリデータがありません。");
-        return false;
+        return failure("バイナリデータがありません。");
     }
     // The data buffers of records decoded earlier serve the new ones, which
     // spares the allocator when one object reads image after image.
@@ -158,7 +153,6 @@ bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData
     previous.swap(out.Records);
     std::size_t reuse = 0;
 
-    const TModelData& type = settings_.CurrentTypeData;
     const std::size_t l1 = type.InitialMark.size();
     const std::size_t l2 = type.SystemName.size();
     const std::size_t countEnd = 13 + l1 + l2;
@@ -168,8 +162,7 @@ bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData
 
     out.OSLanguageMagic = textUpToZero(img, 4);
     if (out.OSLanguageMagic != type.OSLanguageMagic) {
-        error("OS言語マジックが一致しませんでした。");
-        return false;
+        return failure("OS言語マジックが一致しませんでした。");
     }
     out.HeaderWord = get32(img + 4);
 
@@ -179,13 +172,11 @@ bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData
     }
     out.InitialMark = textUpToZero(mark.data(), mark.size());
     if (out.InitialMark != type.InitialMark) {
-        error("イニシャルマークが一致しませんでした。");
-        return false;
+        return failure("イニシャルマークが一致しませんでした。");
     }
     out.SystemName = textUpToZero(img + 8 + l1, l2);
     if (out.SystemName != type.SystemName) {
-        error("システム名が一致しませんでした。");
-        return false;
+        return failure("システム名が一致しませんでした。");
     }
     std::size_t p = 8 + l1 + l2 + 1; // past the zero byte
     out.HeaderByte1 = img[p];
@@ -193,8 +184,7 @@ bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData
     out.OptionCounterCount = get16(img + p + 2);
     const std::size_t n = out.OptionCounterCount;
     if (n == 0) {
-        error("オプショナルソフトウェアカウンタ数が不正です。");
-        return false;
+        return failure("オプショナルソフトウェアカウンタ数が不正です。");
     }
 
     p = counterTableStart(countEnd);
@@ -235,9 +225,8 @@ bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData
             return cutOff(start);
         }
         if ((checksum(img + p, data - p, dataSize) & 0xFF) != img[p + 2]) {
-            error("パラメータのチェックサムエラーです。\n\nOFFSET=" + hex4(start) + "h");
-            offerRawSave(bytes);
-            return false;
+            return failure("パラメータのチェックサムエラーです。\n\nOFFSET=" + hex4(start) + "h",
+                           true);
         }
         TParamRecord record;
         if (reuse < previous.size()) {
@@ -249,63 +238,47 @@ bool TQELParamData::decode(const std::vector<std::uint8_t>& bytes, TQELParamData
         p = data + dataSize;
     }
     out.ImageSize = static_cast<std::int32_t>(std::min<std::size_t>(p, INT32_MAX));
-    return true;
+    return {};
 }
 
-void TQELParamData::offerRawSave(const std::vector<std::uint8_t>& image) {
-    FileDialogRequest request;
-    request.title = "受信パラメータファイルの保存";
-    request.filter = "Parameter file(*.prm)|*.prm";
-    request.defaultExt = "err";
-    const std::optional<std::string> path = dialogs_.saveFile(request);
-    if (!path) {
-        return;
+std::size_t TQELParamData::EncodedSize() const {
+    std::size_t needed = kHeaderSize + 3 * std::size_t{OptionCounterCount} * kCounterEntrySize;
+    for (const TParamRecord& r : Records) {
+        needed += EncodedRecordSize(r.Size());
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    std::string reason;
-    if (!writeFileAtomically(*path, bytes, &reason)) {
-        error(std::string(pickText(settings_.Language, "ファイルを保存できませんでした：\n",
-                                   "Could not save the file:\n")) +
-              reason);
-    }
+    return needed;
 }
 
-bool TQELParamData::BuildImage() {
-    const std::string& lang = settings_.Language;
+ImageResult TQELParamData::BuildImage() {
+    const std::string& lang = language_;
     if (ImageSize < static_cast<std::int32_t>(kMinImageSize)) {
-        error("パラメータデータがありません。");
-        return false;
+        return failure("パラメータデータがありません。");
     }
     if (InitialMark.size() + SystemName.size() > kMaxHeaderTexts) {
-        error(
-            std::string(pickText(lang, "イニシャルマークとシステム名が長すぎます。",
-                                 "The initial mark and system name are too long for the header.")));
-        return false;
+        return failure(
+            pickText(lang, "イニシャルマークとシステム名が長すぎます。",
+                     "The initial mark and system name are too long for the header."));
     }
     const auto total = static_cast<std::size_t>(ImageSize);
     const std::size_t n = OptionCounterCount;
-    std::size_t needed = kHeaderSize + 3 * n * kCounterEntrySize;
     for (const TParamRecord& r : Records) {
         if (r.Size() > kMaxRecordSize) {
-            error(std::string(pickText(lang, "データレコードが大きすぎます。\n\nID=",
-                                       "A data record is too large.\n\nID=")) +
-                  hex4(r.DataId));
-            return false;
+            return failure(std::string(pickText(lang, "データレコードが大きすぎます。\n\nID=",
+                                                "A data record is too large.\n\nID=")) +
+                           hex4(r.DataId));
         }
         if (r.DataId >= 0xFF00) {
             // Its first byte would read back as fill.
-            error(std::string(pickText(lang, "データIDはFF00以上にできません。\n\nID=",
-                                       "Data IDs FF00 and above cannot be stored.\n\nID=")) +
-                  hex4(r.DataId));
-            return false;
+            return failure(std::string(pickText(lang, "データIDはFF00以上にできません。\n\nID=",
+                                                "Data IDs FF00 and above cannot be stored.\n\nID=")) +
+                           hex4(r.DataId));
         }
-        needed += EncodedRecordSize(r.Size());
     }
+    const std::size_t needed = EncodedSize();
     if (needed > total) {
-        error(std::string(pickText(lang, "パラメータデータがイメージサイズに収まりません。",
-                                   "The parameter data does not fit the image size.")) +
-              " (" + std::to_string(needed) + " > " + std::to_string(total) + ")");
-        return false;
+        return failure(std::string(pickText(lang, "パラメータデータがイメージサイズに収まりません。",
+                                            "The parameter data does not fit the image size.")) +
+                       " (" + std::to_string(needed) + " > " + std::to_string(total) + ")");
     }
 
     std::vector<std::uint8_t> out(total, 0);
@@ -359,7 +332,7 @@ bool TQELParamData::BuildImage() {
     }
     std::fill(p + at, p + total, std::uint8_t{0xFF});
     Image = std::move(out);
-    return true;
+    return {};
 }
 
 TParams::iterator TQELParamData::FindRecord(std::string_view hexText) {

@@ -16,6 +16,8 @@
 // L1 and L2 are the lengths of the machine type's InitialMark and SystemName
 // settings; the image does not store them.
 
+#include "core/params/ModelData.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -24,8 +26,18 @@
 
 namespace qel {
 
-class Dialogs;
-class TQELIniFile;
+// The caption of every message about an image that does not read or build.
+inline constexpr const char* kImageErrorCaption = "データエラー";
+
+// What reading or building an image came to: success, or the message to show
+// (UTF-8; caption kImageErrorCaption, error icon).
+struct ImageResult {
+    std::string Message;
+    // A record's checksum did not match: the raw bytes may be worth keeping
+    // for inspection, and the caller may offer to save them.
+    bool ChecksumError = false;
+    [[nodiscard]] bool Ok() const { return Message.empty(); }
+};
 
 struct OptionCounter {
     std::uint16_t Code = 0;
@@ -58,26 +70,28 @@ public:
     static constexpr std::size_t kMaxHeaderTexts = 18; // L1 + L2
     static constexpr std::size_t kMaxRecordSize = 32767;
 
-    // Messages go to `dialogs`; the machine type's texts and the language
-    // come from `settings`. Both must outlive the object.
-    TQELParamData(TQELIniFile& settings, Dialogs& dialogs);
+    // `language` chooses the texts of the messages that exist in both
+    // languages ("Japanese", "English"); the others are Japanese.
+    explicit TQELParamData(std::string language = "Japanese");
 
-    // An empty image of the current machine type (fields only; the raw bytes
-    // stay until the next BuildImage).
-    void NewImage();
-    // Checks Image against the current machine type and decodes it. On a
-    // failure shows a message (caption "データエラー") and returns false;
-    // the decoded fields and records then stay as they were.
-    bool ParseImage();
+    // An empty image of machine type `type` (fields only; the raw bytes stay
+    // until the next BuildImage).
+    void NewImage(const TModelData& type);
+    // Checks Image against machine type `type` and decodes it. On a failure
+    // the decoded fields and records stay as they were.
+    ImageResult ParseImage(const TModelData& type);
     // The same for new image bytes, which become Image only when they decode:
     // a failure leaves the whole image as it was, bytes included.
-    bool ParseImage(std::vector<std::uint8_t> bytes);
+    ImageResult ParseImage(std::vector<std::uint8_t> bytes, const TModelData& type);
     // Takes over the image another object has decoded (bytes, header,
     // counters and records); `other` is left empty.
     void TakeImage(TQELParamData& other);
     // Encodes the fields and records into a new Image of ImageSize bytes. On
-    // a failure shows a message and returns false; Image is then unchanged.
-    bool BuildImage();
+    // a failure Image is unchanged.
+    ImageResult BuildImage();
+    // The bytes BuildImage needs before the fill: header, counter table and
+    // every record encoded.
+    [[nodiscard]] std::size_t EncodedSize() const;
     // The first record whose ID equals the hexadecimal text (low 16 bits), or
     // Records.end(). Throws std::invalid_argument when the text is not a
     // hexadecimal number of at most 32 bits.
@@ -98,13 +112,11 @@ public:
     std::string FirmVersion;
 
 private:
-    void error(const std::string& text);
-    bool decode(const std::vector<std::uint8_t>& bytes, TQELParamData& out);
+    ImageResult decode(const std::vector<std::uint8_t>& bytes, const TModelData& type,
+                       TQELParamData& out);
     void adopt(TQELParamData& decoded);
-    void offerRawSave(const std::vector<std::uint8_t>& image);
 
-    TQELIniFile& settings_;
-    Dialogs& dialogs_;
+    std::string language_;
     // Record buffers of an earlier image, reused by the next decode.
     TParams spare_;
 };

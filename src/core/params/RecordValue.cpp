@@ -359,48 +359,51 @@ std::string RangeText(const TFormat& definition, std::size_t size) {
     return text;
 }
 
-bool IsOutOfRange(const TParamRecord& record, const TFormat* definition) {
+RangeState CheckRange(const TParamRecord& record, const TFormat* definition) {
     if (definition == nullptr || !definition->HasRange) {
-        return false;
+        return RangeState::NoRange;
     }
     const std::size_t size = record.Size();
-    if (size == 0 || size > 8) {
-        return false;
+    if (!HasValueReading(record.DataId, size) ||
+        ValueClassOf(record.DataId) == ValueClass::Text) {
+        return RangeState::Unknown;
     }
     std::uint64_t raw = 0;
     for (const std::uint8_t b : record.Data) {
         raw = (raw << 8) | b;
     }
-    const auto lo = static_cast<double>(definition->Minimum);
-    const auto hi = static_cast<double>(definition->Maximum);
+    const auto outside = [](bool out) { return out ? RangeState::Outside : RangeState::Inside; };
     switch (ValueClassOf(record.DataId)) {
     case ValueClass::Text:
-        return false;
+        break;
     case ValueClass::Single: {
-        if (size > 4) {
-            return false;
-        }
         const auto bits = static_cast<std::uint32_t>(raw);
         float f = 0;
         std::memcpy(&f, &bits, sizeof f);
-        return !(f >= lo && f <= hi); // NaN is outside every range
+        const auto lo = static_cast<double>(definition->Minimum);
+        const auto hi = static_cast<double>(definition->Maximum);
+        return outside(!(f >= lo && f <= hi)); // NaN is outside every range
     }
-    case ValueClass::Signed:
-        if (size == 1 || size == 2 || size == 4 || size == 8) {
-            const unsigned shift = static_cast<unsigned>(64 - 8 * size);
-            const auto v = static_cast<std::int64_t>(raw << shift) >> shift;
-            return v < definition->Minimum || v > definition->Maximum;
-        }
-        break;
-    case ValueClass::Unsigned:
-        break;
+    case ValueClass::Signed: {
+        const unsigned shift = static_cast<unsigned>(64 - 8 * size);
+        const auto v = static_cast<std::int64_t>(raw << shift) >> shift;
+        return outside(v < definition->Minimum || v > definition->Maximum);
     }
-    // Unsigned: a negative limit below zero takes no unsigned value out.
-    const bool belowMin = definition->Minimum > 0 &&
-                          raw < static_cast<std::uint64_t>(definition->Minimum);
-    const bool aboveMax = definition->Maximum < 0 ||
-                          raw > static_cast<std::uint64_t>(definition->Maximum);
-    return belowMin || aboveMax;
+    case ValueClass::Unsigned: {
+        // A negative minimum takes no unsigned value out; a negative maximum
+        // leaves no unsigned value in.
+        const bool belowMin = definition->Minimum > 0 &&
+                              raw < static_cast<std::uint64_t>(definition->Minimum);
+        const bool aboveMax = definition->Maximum < 0 ||
+                              raw > static_cast<std::uint64_t>(definition->Maximum);
+        return outside(belowMin || aboveMax);
+    }
+    }
+    return RangeState::Unknown;
+}
+
+bool IsOutOfRange(const TParamRecord& record, const TFormat* definition) {
+    return CheckRange(record, definition) == RangeState::Outside;
 }
 
 } // namespace qel

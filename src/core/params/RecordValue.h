@@ -61,12 +61,15 @@ bool ParseDataId(std::string_view text, std::uint16_t& dataId);
 // range.
 std::string RangeText(const TFormat& definition, std::size_t size);
 
-// True when the definition has a range and the record's value lies outside
-// it: the value read as its class reads it (two's complement for the signed
-// class, single precision for 52-54, unsigned otherwise) against the limits
-// as the definition gives them, both included. Text and records too long for
-// a number have no value to check. This is the check edits are made against;
-// the list keeps its own colour rule (strict, on the unsigned hex texts).
+// A record's value against its definition's range: the value read as its
+// class reads it (two's complement for the signed class, single precision
+// for 52-54, unsigned otherwise) against the limits as the definition gives
+// them, both limits inside. NoRange without a definition or range; Unknown
+// when the data has no value reading (text, an empty record, a size the
+// class cannot read). The one range rule: the list colours rows by it, and
+// edits, qeltool set and the listings check against it.
+enum class RangeState { NoRange, Inside, Outside, Unknown };
+RangeState CheckRange(const TParamRecord& record, const TFormat* definition);
 bool IsOutOfRange(const TParamRecord& record, const TFormat* definition);
 
 } // namespace qel

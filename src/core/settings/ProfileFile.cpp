@@ -1,6 +1,7 @@
 #include "core/settings/ProfileFile.h"
 
 #include "core/common/FileIo.h"
+#include "core/text/Cp932.h"
 
 #include <charconv>
 #include <filesystem>
@@ -90,7 +91,7 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
     return value;
 }
 
-ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
+ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {
     // A file that exists but cannot be read reads as empty; flush() reads it
     // again and refuses to replace it while it stays unreadable.
     (void)reload(nullptr);
@@ -108,7 +109,7 @@ bool ProfileFile::reload(std::string* error) {
         }
     } else if (ec) {
         if (error != nullptr) {
-            *error = "cannot read " + path_ + ": " + ec.message();
+            *error = "cannot read " + text::displayPath(path_) + ": " + ec.message();
         }
         return false;
     }

@@ -17,6 +17,7 @@
 // or changed by others survive, and the file is never left half written.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +28,11 @@ namespace qel {
 class ProfileFile {
 public:
     // Reads the file; a missing or unreadable file is an empty one.
-    explicit ProfileFile(std::string path);
+    explicit ProfileFile(std::filesystem::path path);
     // An in-memory profile (no file behind it; Flush() fails).
     static ProfileFile fromBytes(std::string_view bytes);
 
-    [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
     // Section names in file order; a repeated name is listed once.
     [[nodiscard]] std::vector<std::string> sectionNames() const;
@@ -77,7 +78,7 @@ private:
     [[nodiscard]] std::size_t sectionEnd(std::size_t header) const;
     [[nodiscard]] std::size_t findKey(std::size_t header, std::string_view key) const;
 
-    std::string path_;
+    std::filesystem::path path_;
     std::vector<Line> lines_;
     struct Edit {
         bool erase = false;

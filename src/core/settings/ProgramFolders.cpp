@@ -1,11 +1,11 @@
 #include "core/settings/ProgramFolders.h"
 
 #include "core/common/FileIo.h"
+#include "core/text/Cp932.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace qel {
@@ -26,37 +26,34 @@ bool copyIfMissing(const fs::path& from, const fs::path& to, std::string* error)
         return true;
     }
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(from.string(), bytes, error)) {
+    if (!readWholeFile(from, bytes, error)) {
         return false;
     }
     return writeFileAtomically(
-        to.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        to, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
         error);
 }
 
 } // namespace
 
-FolderPlaces folderPlacesFromEnvironment(const std::string& executableDir,
-                                         const std::string& dataDirFromBin) {
+FolderPlaces folderPlacesFromEnvironment(const fs::path& executableDir,
+                                         const fs::path& dataDirFromBin) {
     FolderPlaces places;
     places.executableDir = executableDir;
-    places.dataDir = (fs::path(executableDir) / dataDirFromBin).lexically_normal().string();
+    places.dataDir = (executableDir / dataDirFromBin).lexically_normal();
+    // The environment holds the system's own bytes.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    if (xdg != nullptr && fs::path(xdg).is_absolute()) {
-        places.userConfigHome = xdg;
+    if (xdg != nullptr && text::pathFromArgument(xdg).is_absolute()) {
+        places.userConfigHome = text::pathFromArgument(xdg);
     } else if (home != nullptr && *home != '\0') {
-        places.userConfigHome = (fs::path(home) / ".config").string();
+        places.userConfigHome = text::pathFromArgument(home) / ".config";
     }
     return places;
 }
 
-bool isWritableFolder(const std::string& dir) {
-    return ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
 ProgramFolders decideProgramFolders(const FolderPlaces& places,
-                                    const std::function<bool(const std::string&)>& writable) {
+                                    const std::function<bool(const fs::path&)>& writable) {
     ProgramFolders folders;
     const fs::path exe(places.executableDir);
     const bool exeHasConfig = isFile(exe / kConfigName);
@@ -78,7 +75,7 @@ ProgramFolders decideProgramFolders(const FolderPlaces& places,
         folders.portable = true;
         return folders;
     }
-    folders.programDir = (fs::path(places.userConfigHome) / kUserFolderName).string();
+    folders.programDir = places.userConfigHome / kUserFolderName;
     return folders;
 }
 
@@ -99,7 +96,7 @@ bool prepareProgramFolder(ProgramFolders& folders, std::string* error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        return fallBack("cannot create " + dir.string() + ": " + ec.message());
+        return fallBack("cannot create " + text::displayPath(dir) + ": " + ec.message());
     }
     if (isFile(dir / kConfigName) || folders.installedDir.empty()) {
         return true;
@@ -115,7 +112,7 @@ bool prepareProgramFolder(ProgramFolders& folders, std::string* error) {
         }
     }
     if (ec) {
-        return fallBack("cannot list " + from.string() + ": " + ec.message());
+        return fallBack("cannot list " + text::displayPath(from) + ": " + ec.message());
     }
     if (!copyIfMissing(from / kConfigName, dir / kConfigName, &reason)) {
         return fallBack(reason);
@@ -123,16 +120,17 @@ bool prepareProgramFolder(ProgramFolders& folders, std::string* error) {
     return true;
 }
 
-std::string machineTypeFile(const ProgramFolders& folders, const std::string& name) {
-    const std::string file = name + ".cfg";
-    const fs::path own = fs::path(folders.programDir) / file;
+fs::path machineTypeFile(const ProgramFolders& folders, std::string_view name) {
+    fs::path file = text::pathFromCp932Lossy(name);
+    file += ".cfg";
+    const fs::path own = folders.programDir / file;
     if (!folders.installedDir.empty() && !isFile(own)) {
-        const fs::path installed = fs::path(folders.installedDir) / file;
+        fs::path installed = folders.installedDir / file;
         if (isFile(installed)) {
-            return installed.string();
+            return installed;
         }
     }
-    return own.string();
+    return own;
 }
 
 } // namespace qel

@@ -9,8 +9,11 @@
 // overwritten afterwards; a machine-type file missing there is read from the
 // installed folder.
 //
-// Paths are file-system bytes (what QFile::encodeName gives).
+// Paths are in the platform's own form.
 
+#include "core/common/FileIo.h"
+
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -18,36 +21,33 @@ namespace qel {
 
 struct ProgramFolders {
     // Config.ini and the machine-type files are read and written here.
-    std::string programDir;
+    std::filesystem::path programDir;
     // The installed defaults: the source of the first fill and the fallback
     // for machine-type files. Empty when there are none.
-    std::string installedDir;
+    std::filesystem::path installedDir;
     // programDir is the executable's own folder.
     bool portable = false;
 };
 
 // What the decision looks at.
 struct FolderPlaces {
-    std::string executableDir;
+    std::filesystem::path executableDir;
     // The package's data folder (e.g. /usr/share/qel).
-    std::string dataDir;
+    std::filesystem::path dataDir;
     // $XDG_CONFIG_HOME, or $HOME/.config; empty when neither is known.
-    std::string userConfigHome;
+    std::filesystem::path userConfigHome;
 };
 
 // The places for an executable in `executableDir`; `dataDirFromBin` is the
 // data folder relative to the executable's folder ("../share/qel").
 // XDG_CONFIG_HOME counts only when it is an absolute path.
-FolderPlaces folderPlacesFromEnvironment(const std::string& executableDir,
-                                         const std::string& dataDirFromBin);
-
-// True when files can be created in `dir` by this process.
-bool isWritableFolder(const std::string& dir);
+FolderPlaces folderPlacesFromEnvironment(const std::filesystem::path& executableDir,
+                                         const std::filesystem::path& dataDirFromBin);
 
 // Decides the folders without touching the disk beyond looking.
-ProgramFolders
-decideProgramFolders(const FolderPlaces& places,
-                     const std::function<bool(const std::string&)>& writable = isWritableFolder);
+ProgramFolders decideProgramFolders(
+    const FolderPlaces& places,
+    const std::function<bool(const std::filesystem::path&)>& writable = isWritableFolder);
 
 // Makes the per-user folder ready: creates it and, when it has no Config.ini
 // yet, copies the installed Config.ini and machine-type files into it (a file
@@ -56,10 +56,10 @@ decideProgramFolders(const FolderPlaces& places,
 // folder, so this run still reads the defaults.
 bool prepareProgramFolder(ProgramFolders& folders, std::string* error);
 
-// The definition file of machine type `name` (file-system bytes, without
-// ".cfg"): the one in the program folder when it exists, else the installed
-// one when that exists, else the program folder's path (whose loader then
-// reports it missing).
-std::string machineTypeFile(const ProgramFolders& folders, const std::string& name);
+// The definition file of machine type `name` (cp932, as Config.ini names
+// it; the file is NAME.cfg): the one in the program folder when it exists,
+// else the installed one when that exists, else the program folder's path
+// (whose loader then reports it missing).
+std::filesystem::path machineTypeFile(const ProgramFolders& folders, std::string_view name);
 
 } // namespace qel

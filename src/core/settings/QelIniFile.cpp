@@ -1,6 +1,5 @@
 #include "core/settings/QelIniFile.h"
 
-#include "core/common/Dialogs.h"
 #include "core/settings/Password.h"
 #include "core/text/Cp932.h"
 
@@ -33,7 +32,7 @@ std::string orIfEmpty(std::string value, const char* replacement) {
 
 } // namespace
 
-TQELIniFile::TQELIniFile(const std::string& path, Dialogs* dialogs) : ini_(path) {
+TQELIniFile::TQELIniFile(const std::filesystem::path& path) : ini_(path) {
     std::vector<std::string> sections = ini_.sectionNames();
 
     FileName = ini_.readString(kInitInfo, "FileName", "");
@@ -51,9 +50,8 @@ TQELIniFile::TQELIniFile(const std::string& path, Dialogs* dialogs) : ini_(path)
         ini_.deleteKey(kInitInfo, "SetPassword");
         ini_.write(kInitInfo, "Secret", Secret);
         std::string error;
-        if (!ini_.flush(&error) && dialogs != nullptr) {
-            dialogs->message("Config.ini に書き込めません。\n" + error, "初期化エラー", Buttons::Ok,
-                             Icon::Exclamation);
+        if (!ini_.flush(&error)) {
+            Warnings.push_back({"Config.ini に書き込めません。\n" + error, "初期化エラー"});
         }
     }
     removeFirstNoCase(sections, kInitInfo);
@@ -85,10 +83,9 @@ TQELIniFile::TQELIniFile(const std::string& path, Dialogs* dialogs) : ini_(path)
                         ini_.readString(name, "InitialMark", ""),
                         ini_.readString(name, "SystemName", "")};
         if (data.OSLanguageMagic.empty() || data.InitialMark.empty() || data.SystemName.empty()) {
-            if (dialogs != nullptr) {
-                dialogs->message("機種セクション[" + text::displayFromCp932(name) + "]が正しくありません。\n",
-                                 "初期化エラー", Buttons::Ok, Icon::Exclamation);
-            }
+            Warnings.push_back(
+                {"機種セクション[" + text::displayFromCp932(name) + "]が正しくありません。\n",
+                 "初期化エラー"});
             continue;
         }
         TypeNames.push_back(name);

@@ -6,30 +6,31 @@
 //
 // Every text member holds cp932 bytes as they stand in the file.
 
+#include "core/params/ModelData.h"
 #include "core/settings/ProfileFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace qel {
 
-class Dialogs;
-
-// The three values that tell one machine type's parameter images apart.
-struct TModelData {
-    std::string OSLanguageMagic;
-    std::string InitialMark;
-    std::string SystemName;
+// Something the load found that the user should be told: the text and
+// caption of an exclamation box (UTF-8, Japanese in every language).
+struct SettingsWarning {
+    std::string Text;
+    std::string Caption;
 };
 
 class TQELIniFile {
 public:
     // Loads every key with its default; never fails (a missing or unreadable
-    // file gives all defaults). Invalid machine-type sections are reported
-    // through `dialogs` when given.
-    explicit TQELIniFile(const std::string& path, Dialogs* dialogs = nullptr);
+    // file gives all defaults). What the user should be told (an invalid
+    // machine-type section, a password that could not be taken over) is
+    // left in Warnings, in the order found; the owner shows it.
+    explicit TQELIniFile(const std::filesystem::path& path);
 
     // Writes back the general keys (InitInfo, then Window) whose value
     // changed since they were read or last saved, and those the file lacks;
@@ -38,7 +39,9 @@ public:
     // reason in `error` (UTF-8) when the file could not be written.
     bool Save(std::string* error = nullptr);
 
-    [[nodiscard]] const std::string& Path() const { return ini_.path(); }
+    [[nodiscard]] const std::filesystem::path& Path() const { return ini_.path(); }
+
+    std::vector<SettingsWarning> Warnings;
 
     // Set for a run that must leave Config.ini alone (pictures for the
     // documentation): Save() then writes nothing and succeeds.

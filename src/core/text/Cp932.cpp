@@ -125,4 +125,50 @@ std::string cp932FromUtf8Lossy(std::string_view in) {
     return out;
 }
 
+// Paths on this system are byte strings; text the user sees is UTF-8.
+
+bool pathFromCp932(std::string_view cp932, std::filesystem::path& out) {
+    std::string utf8;
+    if (!cp932ToUtf8(cp932, utf8)) {
+        return false;
+    }
+    out = std::filesystem::path(std::move(utf8));
+    return true;
+}
+
+std::filesystem::path pathFromCp932Lossy(std::string_view cp932) {
+    return std::filesystem::path(displayFromCp932(cp932));
+}
+
+bool cp932FromPath(const std::filesystem::path& path, std::string& out) {
+    return utf8ToCp932(path.native(), out);
+}
+
+std::filesystem::path pathFromArgument(std::string_view argument) {
+    return std::filesystem::path(std::string(argument));
+}
+
+std::string displayPath(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = utf8SequenceLength(lead);
+        bool valid = i + n <= bytes.size() && (n > 1 || lead < 0x80);
+        for (std::size_t k = 1; valid && k < n; ++k) {
+            valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        }
+        if (valid) {
+            out.append(bytes, i, n);
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace qel::text

@@ -161,4 +161,61 @@ bool wideToCp932(std::wstring_view in, std::string& out) {
     return fromWide(kCp932, in, out);
 }
 
+bool wideToUtf8(std::wstring_view in, std::string& out) {
+    return fromWide(CP_UTF8, in, out);
+}
+
+bool utf8ToWide(std::string_view in, std::wstring& out) {
+    return toWide(CP_UTF8, in, out);
+}
+
+// Paths on Windows are UTF-16, as the wide-character functions take them.
+
+bool pathFromCp932(std::string_view cp932, std::filesystem::path& out) {
+    std::wstring wide;
+    if (!cp932ToWide(cp932, wide)) {
+        return false;
+    }
+    out = std::filesystem::path(std::move(wide));
+    return true;
+}
+
+std::filesystem::path pathFromCp932Lossy(std::string_view cp932) {
+    std::wstring wide;
+    utf8ToWide(displayFromCp932(cp932), wide);
+    return std::filesystem::path(std::move(wide));
+}
+
+bool cp932FromPath(const std::filesystem::path& path, std::string& out) {
+    return wideToCp932(path.native(), out);
+}
+
+std::filesystem::path pathFromArgument(std::string_view argument) {
+    std::wstring wide;
+    if (!utf8ToWide(argument, wide)) {
+        // Not UTF-8: each byte as the character of the same number, so the
+        // name still reaches the system (which then reports it missing).
+        wide.assign(argument.begin(), argument.end());
+    }
+    return std::filesystem::path(std::move(wide));
+}
+
+std::string displayPath(const std::filesystem::path& path) {
+    std::string out;
+    if (wideToUtf8(path.native(), out)) {
+        return out;
+    }
+    // An unpaired surrogate: character by character.
+    out.clear();
+    std::string piece;
+    for (const wchar_t c : path.native()) {
+        if (wideToUtf8(std::wstring_view(&c, 1), piece)) {
+            out += piece;
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+    }
+    return out;
+}
+
 } // namespace qel::text

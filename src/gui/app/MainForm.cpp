@@ -3,6 +3,7 @@
 #include "gui/widgets/Icons.h"
 #include "gui/app/QtDialogs.h"
 #include "core/common/Language.h"
+#include "core/text/Cp932.h"
 #include "gui/ops/CommDlg.h"
 #include "gui/settings/ConfigDlg.h"
 #include "gui/settings/VersionDlg.h"
@@ -80,19 +81,19 @@ constexpr std::uint8_t kStateNormal = 0;
 constexpr std::uint8_t kStateMinimized = 1;
 constexpr std::uint8_t kStateMaximized = 2;
 
-std::string configPath(const QString& programDir) {
-    return QFile::encodeName(QDir(programDir).filePath(QStringLiteral("Config.ini"))).toStdString();
+std::filesystem::path configPath(const ProgramFolders& folders) {
+    return folders.programDir / "Config.ini";
 }
 
 } // namespace
 
 TMainForm::TMainForm(const QString& programDir, Dialogs* dialogs, QWidget* parent)
-    : TMainForm(ProgramFolders{QFile::encodeName(programDir).toStdString(), {}, true}, dialogs,
-                parent) {}
+    : TMainForm(ProgramFolders{text::toPath(programDir), {}, true}, dialogs, parent) {}
 
-TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* parent)
+TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* parent,
+                     std::unique_ptr<TQELIniFile> settings)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), folders_(folders),
-      programDir_(QFile::decodeName(QByteArray::fromStdString(folders.programDir))) {
+      programDir_(text::fromPath(folders.programDir)) {
     if (dialogs == nullptr) {
         ownDialogs_ = std::make_unique<QtDialogs>(this);
         dialogs_ = ownDialogs_.get();
@@ -177,19 +178,24 @@ TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* p
     connect(ui->SetEng, &QAction::triggered, this, &TMainForm::SetEngClick);
     connect(ui->Ver1, &QAction::triggered, this, &TMainForm::Ver1Click);
 
-    FormCreate();
+    FormCreate(std::move(settings));
 }
 
 TMainForm::~TMainForm() {
     FormDestroy();
 }
 
-void TMainForm::FormCreate() {
-    // 1. Settings from Config.ini in the program folder.
-    Settings = std::make_unique<TQELIniFile>(configPath(programDir_), dialogs_);
+void TMainForm::FormCreate(std::unique_ptr<TQELIniFile> settings) {
+    // 1. Settings from Config.ini in the program folder, read once for the
+    //    whole run; what the reading found is told now.
+    Settings = settings ? std::move(settings) : std::make_unique<TQELIniFile>(configPath(folders_));
+    for (const SettingsWarning& w : Settings->Warnings) {
+        dialogs_->message(w.Text, w.Caption, Buttons::Ok, Icon::Exclamation);
+    }
 
     // 2. Language, fixed for the whole run.
-    if (isEnglish(Settings->Language)) {
+    language_ = Settings->Language;
+    if (isEnglish(language_)) {
         ApplyEnglishCaptions();
     }
 
@@ -222,10 +228,8 @@ void TMainForm::FormCreate() {
     controls.recordAdd = ui->RecordAdd1;
     controls.undo = ui->Undo1;
     controls.redo = ui->Redo1;
-    Editor = std::make_unique<TEditorPanel>(
-        controls, *Settings, FormatData, ParamData, *dialogs_, static_cast<LanHost&>(*this),
-        EditorTransferData{TransferBuffer, RemoteFileName, DateTimeMode},
-        folders_);
+    Editor = std::make_unique<TEditorPanel>(controls, EditorSettingsFrom(*Settings), *dialogs_,
+                                            static_cast<LanHost&>(*this), folders_);
     Editor->editor().RunLanOperation = [this](LanOperation op) { RunOperation(op); };
     Editor->StartDefinitions();
 
@@ -239,8 +243,7 @@ void TMainForm::FormCreate() {
     CommPorts->ParityMode = Settings->Parity;
     CommPorts->TimeoutMs = Settings->Timeout;
 
-    // 8. The editor's parameter image.
-    ParamData = std::make_unique<TQELParamData>(*Settings, *dialogs_);
+    // 8. The editor's parameter image is the editor's own.
     // 9. The socket library; a failure is reported and the window still opens.
     CUdpSock::Startup(*dialogs_);
 
@@ -513,7 +516,7 @@ void TMainForm::FormClose() {
     }
     // The editor's sort state, sort column and column widths.
     if (Editor) {
-        Editor->StoreState();
+        StoreEditorListState(Editor->StoreState(), *Settings);
     }
 }
 
@@ -524,7 +527,6 @@ void TMainForm::FormDestroy() {
     destroyed_ = true;
     Editor.reset();
     CommPorts.reset();
-    ParamData.reset();
     if (Settings) {
         std::string error;
         if (!Settings->Save(&error)) {
@@ -532,7 +534,7 @@ void TMainForm::FormDestroy() {
             const std::string text =
                 pickText(lang, std::string("設定を Config.ini に保存できませんでした。\n"),
                          std::string("The settings could not be saved to Config.ini.\n")) +
-                Settings->Path() + "\n" + error;
+                text::displayPath(Settings->Path()) + "\n" + error;
             try {
                 dialogs_->message(text,
                                   pickText(lang, "設定ファイル保存エラー", "Settings save error"),
@@ -543,7 +545,6 @@ void TMainForm::FormDestroy() {
         }
         Settings.reset();
     }
-    FormatData.reset();
 }
 
 void TMainForm::ConfirmLanguage(const char* target, const char* en, const char* ja) {
@@ -572,9 +573,6 @@ void TMainForm::SetEngClick() {
 
 void TMainForm::RunOperation(LanOperation op) {
     LanContext ctx{*Settings,
-                   TransferBuffer,
-                   RemoteFileName,
-                   DateTimeMode,
                    *dialogs_,
                    *this,
                    {OpenDialog1Title, OpenDialog2Title, OpenDialog3Title, SaveDialog1Title},
@@ -588,25 +586,26 @@ void TMainForm::DateTimeEntryButtonClick() { RunOperation(LanOperation::DateTime
 void TMainForm::UdpRecvClick() { RunOperation(LanOperation::ParameterReceive); }
 void TMainForm::UdpSendClick() { RunOperation(LanOperation::ParameterSend); }
 
-void TMainForm::ClearTransferData() {
-    TransferBuffer.clear();
-    // The editor's image too; its list keeps showing until the next refill.
-    if (ParamData) {
-        ParamData->Image.clear();
-        ParamData->Records.clear();
-    }
-}
-
 void TMainForm::FlushArpCache() { CUdpSock::FlushArpCache(); }
 
-std::int32_t TMainForm::RunTransfer(const std::string& title, std::int32_t mode) {
+TransferResult TMainForm::RunTransfer(TransferJob job) {
     if (commDlg_ == nullptr) {
-        return kStateFailed;
+        return {kStateFailed, std::move(job.Bytes)};
     }
-    commDlg_->StaticText1()->setText(text::fromUtf8(title));
-    commDlg_->SetTransferMode(mode);
-    commDlg_->exec();
-    return commDlg_->TransferState();
+    return commDlg_->Run(std::move(job), Printer());
+}
+
+TransferTarget TMainForm::Printer() const {
+    TransferTarget target;
+    target.Host = !hostOverride_.empty() ? hostOverride_ : Settings->IpAddress;
+    target.Port = portOverride_ != 0 ? portOverride_ : port_;
+    target.Mode = mode_;
+    return target;
+}
+
+void TMainForm::SetPrinterOverride(std::string host, std::uint16_t port) {
+    hostOverride_ = std::move(host);
+    portOverride_ = port;
 }
 
 void TMainForm::ShowEditor() {
@@ -645,9 +644,18 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::CommOptionClick() {
-    if (configDlg_ != nullptr) {
-        configDlg_->exec();
+    if (configDlg_ == nullptr || configDlg_->exec() != QDialog::Accepted) {
+        return;
     }
+    // The dialog hands back what OK took over; the settings take it, and the
+    // next transfer goes to the address and port it gave.
+    const OptionsResult& result = configDlg_->Result();
+    ApplyOptions(result, *Settings);
+    CommPorts->SelectedIndex = result.SerialPortIndex;
+    port_ = result.PortNumber >= 0 && result.PortNumber <= 0xFFFF
+                ? static_cast<std::uint16_t>(result.PortNumber)
+                : std::uint16_t{0};
+    mode_ = result.ModeText;
 }
 
 void TMainForm::Ver1Click() {

@@ -1,16 +1,16 @@
 #pragma once
 // The program's only top-level window: six operation buttons, the setup and
-// help menus, and the hidden controls of the parameter editor. It owns the
-// objects that live as long as the program: the settings, the serial-port
-// list and the transfer buffer shared with the LAN operations.
+// help menus, and the controls of the parameter editor. It owns the objects
+// that live as long as the program: the settings (read once at start and
+// merged into Config.ini once at exit), the serial-port list and the
+// editor. Each LAN operation owns its own transfer data while it runs; the
+// editor owns its image.
 
 #include "core/common/CaptionTable.h"
 #include "core/common/Dialogs.h"
 #include "gui/editor/EditorPanel.h"
 #include "core/net/UdpSock.h"
 #include "core/ops/LanOperations.h"
-#include "core/params/QelFormatData.h"
-#include "core/params/QelParamData.h"
 #include "core/settings/Comm.h"
 #include "core/settings/ProgramFolders.h"
 #include "core/settings/QelIniFile.h"
@@ -48,9 +48,11 @@ public:
     explicit TMainForm(const QString& programDir = QCoreApplication::applicationDirPath(),
                        Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
     // The same with the installed folder as the fallback for machine-type
-    // files (see settings/ProgramFolders.h).
+    // files (see settings/ProgramFolders.h). `settings`, when given, are the
+    // program folder's Config.ini as the program read it at start; otherwise
+    // the window reads it.
     explicit TMainForm(const ProgramFolders& folders, Dialogs* dialogs = nullptr,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, std::unique_ptr<TQELIniFile> settings = nullptr);
     // Releases the owned objects; the settings are written to Config.ini
     // here and a failed write is reported.
     ~TMainForm() override;
@@ -60,6 +62,8 @@ public:
 
     [[nodiscard]] Dialogs& dialogs() { return *dialogs_; }
     [[nodiscard]] const QString& programDir() const { return programDir_; }
+    // The language of this run, fixed at start.
+    [[nodiscard]] const std::string& language() const { return language_; }
     // The program folder and the installed one; machine-type files are
     // found with machineTypeFile(programFolders(), name).
     [[nodiscard]] const ProgramFolders& programFolders() const { return folders_; }
@@ -74,25 +78,20 @@ public:
     // The PC's clock as the date and time install reads it.
     std::function<LocalDateTime()> LocalTime = LocalTimeNow;
 
-    // Shared objects (created in FormCreate, released in FormDestroy).
+    // Owned objects (created in FormCreate, released in FormDestroy).
     std::unique_ptr<TQELIniFile> Settings;
     std::unique_ptr<Comm> CommPorts;
-    // The default machine type's definitions; absent when none could be loaded.
-    std::unique_ptr<TQELFormatData> FormatData;
-    // The parameter editor's image.
-    std::unique_ptr<TQELParamData> ParamData;
     // Starts the socket library and flushes the ARP cache.
     CUdpSock UdpSock;
-
-    // The whole file a LAN operation sends or receives.
-    std::vector<std::uint8_t> TransferBuffer;
-    // The file name on the printer's side of the transfer (cp932).
-    std::string RemoteFileName;
-    // 1 while a date and time install runs: the progress dialog then hides
-    // its progress bar.
-    std::uint8_t DateTimeMode = 0;
-    // The parameter editor: its state, commands and widgets.
+    // The parameter editor: its image, state, commands and widgets.
     std::unique_ptr<TEditorPanel> Editor;
+
+    // Where this run's transfers go: the configured address, the options
+    // dialog's port and mode, or the command line's printer and port.
+    [[nodiscard]] TransferTarget Printer() const;
+    // This run's printer address and port from the command line: used
+    // whatever the settings hold, never stored. Empty / 0: the settings'.
+    void SetPrinterOverride(std::string host, std::uint16_t port);
 
     // Titles of the operations' file dialogs (UTF-8), in the window's language.
     std::string OpenDialog1Title = "インストールファイルの選択";
@@ -106,7 +105,6 @@ public:
     void DateTimeEntryButtonClick();
     void UdpRecvClick();
     void UdpSendClick();
-    void ClearTransferData() override;
 
     // Shows the parameter editor: tool bar, list, status bar, the File,
     // Comm and Tool menus and the communication-type sub-menu. The window
@@ -125,7 +123,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(std::unique_ptr<TQELIniFile> settings);
     void FormClose();
     void FormDestroy();
     void ApplyEnglishCaptions();
@@ -138,7 +136,7 @@ private:
     void ConfirmLanguage(const char* target, const char* en, const char* ja);
     void RunOperation(LanOperation op);
     void FlushArpCache() override;
-    std::int32_t RunTransfer(const std::string& title, std::int32_t mode) override;
+    TransferResult RunTransfer(TransferJob job) override;
 
     [[nodiscard]] QSize designSize() const;
     void FitListToClientArea();
@@ -149,6 +147,12 @@ private:
 
     std::unique_ptr<Ui::TMainForm> ui;
     ProgramFolders folders_;
+    std::string language_;
+    // The options dialog's port and mode as its last OK took them over.
+    std::uint16_t port_ = 69;
+    std::string mode_ = "Octet";
+    std::string hostOverride_;
+    std::uint16_t portOverride_ = 0;
     QString programDir_;
     std::unique_ptr<QtDialogs> ownDialogs_;
     Dialogs* dialogs_ = nullptr;

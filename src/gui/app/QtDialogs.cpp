@@ -124,7 +124,7 @@ std::optional<FileChoice> QtDialogs::runFileDialog(const FileDialogRequest& requ
         dlg.setNameFilters(filters);
     }
     if (!request.initialDir.empty()) {
-        dlg.setDirectory(QFile::decodeName(QByteArray::fromStdString(request.initialDir)));
+        dlg.setDirectory(text::fromPath(request.initialDir));
     }
     if (!request.defaultExt.empty()) {
         dlg.setDefaultSuffix(text::fromUtf8(request.defaultExt));
@@ -143,7 +143,7 @@ std::optional<FileChoice> QtDialogs::runFileDialog(const FileDialogRequest& requ
                          });
     }
     if (!request.fileName.empty()) {
-        dlg.selectFile(QFile::decodeName(QByteArray::fromStdString(request.fileName)));
+        dlg.selectFile(text::fromPath(request.fileName));
     }
     if (dlg.exec() != QDialog::Accepted) {
         return std::nullopt;
@@ -152,18 +152,18 @@ std::optional<FileChoice> QtDialogs::runFileDialog(const FileDialogRequest& requ
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    return FileChoice{QFile::encodeName(chosen.front()).toStdString(),
+    return FileChoice{text::toPath(chosen.front()),
                       std::max<int>(0, static_cast<int>(filters.indexOf(dlg.selectedNameFilter())))};
 }
 
-std::optional<std::string> QtDialogs::openFile(const FileDialogRequest& request) {
+std::optional<std::filesystem::path> QtDialogs::openFile(const FileDialogRequest& request) {
     auto choice = runFileDialog(request, false);
-    return choice ? std::optional<std::string>(std::move(choice->path)) : std::nullopt;
+    return choice ? std::optional<std::filesystem::path>(std::move(choice->path)) : std::nullopt;
 }
 
-std::optional<std::string> QtDialogs::saveFile(const FileDialogRequest& request) {
+std::optional<std::filesystem::path> QtDialogs::saveFile(const FileDialogRequest& request) {
     auto choice = runFileDialog(request, true);
-    return choice ? std::optional<std::string>(std::move(choice->path)) : std::nullopt;
+    return choice ? std::optional<std::filesystem::path>(std::move(choice->path)) : std::nullopt;
 }
 
 std::optional<FileChoice> QtDialogs::saveFileWithType(const FileDialogRequest& request) {

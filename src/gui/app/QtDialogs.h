@@ -24,8 +24,8 @@ public:
 
     Answer message(const std::string& text, const std::string& caption, Buttons buttons,
                    Icon icon) override;
-    std::optional<std::string> openFile(const FileDialogRequest& request) override;
-    std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> openFile(const FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> saveFile(const FileDialogRequest& request) override;
     std::optional<FileChoice> saveFileWithType(const FileDialogRequest& request) override;
 
 private:

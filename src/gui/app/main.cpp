@@ -5,12 +5,13 @@
 #include "core/common/ErrorReport.h"
 #include "gui/app/Fonts.h"
 #include "gui/app/MainForm.h"
-#include "gui/app/MainTransferContext.h"
 #include "gui/app/QtDialogs.h"
+#include "gui/text/QtText.h"
+#include "core/text/Cp932.h"
 #include "gui/app/ScreenshotHook.h"
 #include "core/common/Language.h"
 #include "gui/ops/CommDlg.h"
-#include "core/settings/ProfileFile.h"
+#include "core/settings/QelIniFile.h"
 #include "gui/settings/ConfigDlg.h"
 #include "core/settings/ProgramFolders.h"
 #include "gui/settings/VersionDlg.h"
@@ -56,8 +57,7 @@ public:
 // Config.ini and the machine-type files: beside the executable for a
 // portable copy, else the per-user folder with the installed defaults.
 qel::ProgramFolders programFolders() {
-    const std::string exeDir =
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    const std::filesystem::path exeDir = qel::text::toPath(QCoreApplication::applicationDirPath());
     return qel::decideProgramFolders(qel::folderPlacesFromEnvironment(exeDir, QEL_DATA_FROM_BIN));
 }
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         folders = programFolders();
         if (const auto exitCode = qel::parseCommandLine(
                 QCoreApplication::arguments(), options, false,
-                QFile::decodeName(QByteArray::fromStdString(folders.programDir)))) {
+                qel::text::fromPath(folders.programDir))) {
             return *exitCode;
         }
     }
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
         return *exitCode;
     }
     if (std::string reason; !qel::prepareProgramFolder(folders, &reason)) {
-        std::fprintf(stderr, "QEL: %s; using %s\n", reason.c_str(), folders.programDir.c_str());
+        std::fprintf(stderr, "QEL: %s; using %s\n", reason.c_str(),
+                     qel::text::displayPath(folders.programDir).c_str());
     }
     qel::installFontSubstitutions();
     // Message boxes and file dialogs use the forms' design font too.
@@ -97,14 +98,16 @@ int main(int argc, char** argv) {
     appFont.setPixelSize(12);
     QApplication::setFont(appFont);
 
+    // Config.ini, read once for the whole run; the main window owns it from
+    // here on and merges it back into the file at exit.
+    auto settings = std::make_unique<qel::TQELIniFile>(folders.programDir / "Config.ini");
+    // A run that takes pictures for the documentation leaves Config.ini alone.
+    settings->ReadOnly = !options.screenshotsDir.isEmpty();
+
     // The standard buttons and dialogs (OK, Cancel, the file dialogs) speak
     // the configured language, as they would on a Japanese desktop.
     QTranslator qtTexts;
-    const qel::ProfileFile config(
-        QFile::encodeName(QDir(QFile::decodeName(QByteArray::fromStdString(folders.programDir)))
-                              .filePath(QStringLiteral("Config.ini")))
-            .toStdString());
-    if (!qel::isEnglish(config.readString("InitInfo", "Language", "")) &&
+    if (!qel::isEnglish(settings->Language) &&
         qtTexts.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
@@ -115,23 +118,20 @@ int main(int argc, char** argv) {
 
     int result = 0;
     std::unique_ptr<qel::TMainForm> mainForm;
-    std::unique_ptr<qel::MainTransferContext> transferContext;
     std::unique_ptr<qel::TCommDlg> commDlg;
     std::unique_ptr<qel::TVersionDlg> versionDlg;
     std::unique_ptr<qel::TConfigDlg> configDlg;
     try {
-        mainForm = std::make_unique<qel::TMainForm>(folders);
+        mainForm = std::make_unique<qel::TMainForm>(folders, nullptr, nullptr, std::move(settings));
         app.dialogs = &mainForm->dialogs();
-        transferContext = std::make_unique<qel::MainTransferContext>(*mainForm);
-        transferContext->AddressOverride = options.printer.toStdString();
-        transferContext->PortOverride = options.tftpPort;
-        commDlg = std::make_unique<qel::TCommDlg>(*transferContext, mainForm.get());
+        mainForm->SetPrinterOverride(options.printer.toStdString(),
+                                     static_cast<std::uint16_t>(options.tftpPort));
+        commDlg = std::make_unique<qel::TCommDlg>(mainForm->dialogs(), mainForm->language(),
+                                                  mainForm.get());
         mainForm->setCommDlg(commDlg.get());
-        versionDlg =
-            std::make_unique<qel::TVersionDlg>(mainForm->Settings->Language, mainForm.get());
+        versionDlg = std::make_unique<qel::TVersionDlg>(mainForm->language(), mainForm.get());
         configDlg = std::make_unique<qel::TConfigDlg>(*mainForm->Settings, *mainForm->CommPorts,
-                                                      mainForm->dialogs(), mainForm->programDir(),
-                                                      mainForm.get());
+                                                      mainForm->dialogs(), mainForm.get());
         mainForm->setVersionDlg(versionDlg.get());
         mainForm->setConfigDlg(configDlg.get());
         if (options.editor) {
@@ -140,12 +140,10 @@ int main(int argc, char** argv) {
         if (!options.imageFile.isEmpty()) {
             // Once the window stands, so that any message shows over it.
             QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file = options.imageFile] {
-                form->Editor->editor().OpenImageFile(QFile::encodeName(file).toStdString());
+                form->Editor->editor().OpenImageFile(qel::text::toPath(file));
             });
         }
         if (!options.screenshotsDir.isEmpty()) {
-            mainForm->Settings->ReadOnly = true;
-            configDlg->OwnSettings->ReadOnly = true;
             qel::armScreenshotHook(options.screenshotsDir, options.editor, *mainForm, *configDlg,
                                    *versionDlg);
         }
@@ -158,15 +156,14 @@ int main(int argc, char** argv) {
         result = 1;
     }
 
-    // Reverse order of creation: the options dialog's settings are written
-    // before the main window's, so the main window's values remain.
+    // Reverse order of creation; the main window's release merges the
+    // settings into Config.ini.
     configDlg.reset();
     versionDlg.reset();
     if (mainForm) {
         mainForm->setCommDlg(nullptr);
     }
     commDlg.reset();
-    transferContext.reset();
     app.dialogs = &startupDialogs;
     if (mainForm) {
         mainForm->setConfigDlg(nullptr);

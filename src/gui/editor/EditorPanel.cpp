@@ -5,7 +5,6 @@
 #include "core/common/Language.h"
 #include "core/text/Cp932.h"
 #include "core/params/Misc.h"
-#include "core/settings/QelIniFile.h"
 #include "gui/text/QtText.h"
 
 #include <QAction>
@@ -64,14 +63,12 @@ private:
 
 } // namespace
 
-TEditorPanel::TEditorPanel(const EditorControls& controls, TQELIniFile& settings,
-                           std::unique_ptr<TQELFormatData>& formatData,
-                           std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs,
-                           LanHost& host, EditorTransferData transfer, ProgramFolders folders)
+TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settings,
+                           Dialogs& dialogs, LanHost& host, ProgramFolders folders)
     : c_(controls), dialogs_(dialogs),
-      editor_(std::make_unique<TParamEditor>(settings, formatData, paramData, dialogs, *this, host,
-                                             transfer, std::move(folders))) {
-    model_ = new ParamListModel(editor_->Rows, settings.Language, this);
+      editor_(std::make_unique<TParamEditor>(std::move(settings), dialogs, *this, host,
+                                             std::move(folders))) {
+    model_ = new ParamListModel(*editor_, this);
     QTableView* list = c_.list;
     list->setModel(model_);
     QHeaderView* header = list->horizontalHeader();
@@ -119,7 +116,7 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, TQELIniFile& settings
 
     // Editing: double-click, Enter on the list, or the Edit entry; undo and
     // redo through the undo stack.
-    const std::string& lang = settings.Language;
+    const std::string& lang = editor_->Language();
     c_.recordEdit->setText(text::fromUtf8(pickText(lang, "編集(&E)...", "&Edit...")));
     c_.recordAdd->setText(text::fromUtf8(pickText(lang, "追加(&A)...", "&Add...")));
     c_.undo->setText(text::fromUtf8(pickText(lang, "元に戻す(&U)", "&Undo")));
@@ -267,12 +264,12 @@ void TEditorPanel::StartDefinitions() {
 
 void TEditorPanel::StartStatus() { editor_->StartStatus(); }
 
-void TEditorPanel::StoreState() {
+EditorListState TEditorPanel::StoreState() const {
     std::array<int, kColumnCount> widths{};
     for (int i = 0; i < kColumnCount; ++i) {
         widths[static_cast<std::size_t>(i)] = c_.list->horizontalHeader()->sectionSize(i);
     }
-    editor_->StoreState(widths);
+    return editor_->StoreState(widths);
 }
 
 void TEditorPanel::ShowSortIndicator() {
@@ -300,10 +297,14 @@ void TEditorPanel::SetTitle(const std::string& utf8) {
 }
 
 void TEditorPanel::SetImageCommandsEnabled(bool on) {
-    for (QAction* a :
-         {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_, c_.recordEdit, c_.recordAdd}) {
+    for (QAction* a : {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_}) {
         a->setEnabled(on);
     }
+}
+
+void TEditorPanel::SetEditCommandsEnabled(bool edit, bool add) {
+    c_.recordEdit->setEnabled(edit);
+    c_.recordAdd->setEnabled(add);
 }
 
 void TEditorPanel::SetMachineTypeEntries(const std::vector<std::string>& cp932Names) {

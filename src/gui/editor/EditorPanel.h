@@ -51,10 +51,8 @@ class TEditorPanel : public QObject, public EditorView {
     Q_OBJECT
 
 public:
-    TEditorPanel(const EditorControls& controls, TQELIniFile& settings,
-                 std::unique_ptr<TQELFormatData>& formatData,
-                 std::unique_ptr<TQELParamData>& paramData, Dialogs& dialogs, LanHost& host,
-                 EditorTransferData transfer, ProgramFolders folders);
+    TEditorPanel(const EditorControls& controls, EditorSettings settings, Dialogs& dialogs,
+                 LanHost& host, ProgramFolders folders);
     ~TEditorPanel() override;
 
     TEditorPanel(const TEditorPanel&) = delete;
@@ -66,14 +64,15 @@ public:
     // Start-up steps of the editor (before the serial ports, and last).
     void StartDefinitions();
     void StartStatus();
-    // Close: sort state and column widths into the settings.
-    void StoreState();
+    // Close: the sort state and the column widths, for the settings.
+    [[nodiscard]] EditorListState StoreState() const;
 
     // EditorView
     void RowsReset() override;
     void SetStatusText(int panel, const std::string& utf8) override;
     void SetTitle(const std::string& utf8) override;
     void SetImageCommandsEnabled(bool on) override;
+    void SetEditCommandsEnabled(bool edit, bool add) override;
     void SetMachineTypeEntries(const std::vector<std::string>& cp932Names) override;
     void SelectMachineType(int index) override;
     void FocusList() override;

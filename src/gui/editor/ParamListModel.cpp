@@ -30,12 +30,11 @@ const std::string& columnText(const EditorRow& row, int column) {
 
 } // namespace
 
-ParamListModel::ParamListModel(std::vector<EditorRow>& rows, std::string language,
-                               QObject* parent)
-    : QAbstractTableModel(parent), rows_(rows), language_(std::move(language)) {}
+ParamListModel::ParamListModel(TParamEditor& editor, QObject* parent)
+    : QAbstractTableModel(parent), editor_(editor) {}
 
 int ParamListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(editor_.Rows.size());
 }
 
 int ParamListModel::columnCount(const QModelIndex& parent) const {
@@ -43,10 +42,10 @@ int ParamListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ParamListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+    if (!index.isValid() || index.row() >= static_cast<int>(editor_.Rows.size())) {
         return {};
     }
-    const EditorRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const EditorRow& row = editor_.Rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return text::fromCp932(columnText(row, index.column()));
@@ -72,11 +71,11 @@ QVariant ParamListModel::data(const QModelIndex& index, int role) const {
 
 bool ParamListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() ||
-        index.row() >= static_cast<int>(rows_.size())) {
+        index.row() >= static_cast<int>(editor_.Rows.size())) {
         return false;
     }
-    rows_[static_cast<std::size_t>(index.row())].Checked =
-        value.value<Qt::CheckState>() == Qt::Checked;
+    editor_.SetRowChecked(static_cast<std::size_t>(index.row()),
+                          value.value<Qt::CheckState>() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }
@@ -93,7 +92,7 @@ QVariant ParamListModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return text::fromUtf8(ColumnCaption(language_, section));
+    return text::fromUtf8(ColumnCaption(editor_.Language(), section));
 }
 
 void ParamListModel::reset() {

@@ -3,7 +3,7 @@
 // their displayed order. A refill or a new order is one model reset; the
 // check boxes are the only thing the user changes through it.
 
-#include "core/editor/EditorRows.h"
+#include "core/editor/ParamEditor.h"
 
 #include <QAbstractTableModel>
 #include <string>
@@ -15,7 +15,8 @@ class ParamListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    ParamListModel(std::vector<EditorRow>& rows, std::string language, QObject* parent = nullptr);
+    // A view of `editor`'s rows, which it reads and ticks through the editor.
+    explicit ParamListModel(TParamEditor& editor, QObject* parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,8 +33,7 @@ public:
     static const QColor kOutOfRange; // light red
 
 private:
-    std::vector<EditorRow>& rows_;
-    std::string language_;
+    TParamEditor& editor_;
 };
 
 } // namespace qel

@@ -42,8 +42,12 @@ public:
         }
         return answer;
     }
-    std::optional<std::string> openFile(const FileDialogRequest&) override { return {}; }
-    std::optional<std::string> saveFile(const FileDialogRequest&) override { return {}; }
+    std::optional<std::filesystem::path> openFile(const FileDialogRequest&) override {
+        return {};
+    }
+    std::optional<std::filesystem::path> saveFile(const FileDialogRequest&) override {
+        return {};
+    }
 
 private:
     TftpCommThread& thread_;

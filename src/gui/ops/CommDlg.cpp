@@ -6,7 +6,6 @@
 #include "core/common/Language.h"
 #include "gui/net/TftpCommThread.h"
 #include "core/net/TransferCodes.h"
-#include "core/ops/TransferContext.h"
 #include "gui/text/QtText.h"
 #include "ui_CommDlg.h"
 
@@ -34,10 +33,10 @@ void applyEnglish(QWidget* widget, std::uint8_t id, void (QWidget::*set)(const Q
 
 } // namespace
 
-TCommDlg::TCommDlg(TransferContext& context, QWidget* parent)
+TCommDlg::TCommDlg(Dialogs& dialogs, std::string language, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      context_(context), ui_(std::make_unique<Ui::TCommDlg>()) {
+      dialogs_(dialogs), language_(std::move(language)), ui_(std::make_unique<Ui::TCommDlg>()) {
     ui_->setupUi(this);
     setFixedSize(353, 114);
 
@@ -61,6 +60,22 @@ TCommDlg::~TCommDlg() {
     }
 }
 
+TransferResult TCommDlg::Run(TransferJob job, const TransferTarget& target) {
+    job_ = std::move(job);
+    target_ = target;
+    if (DirectionOfKind(job_.Kind) == TransferDirection::Read) {
+        job_.Bytes.clear(); // a read starts from nothing
+    }
+    ui_->StaticText1->setText(text::fromUtf8(job_.Title));
+    SetTransferMode(job_.Kind);
+    exec();
+    TransferResult result;
+    result.State = transferState_;
+    result.Bytes = std::move(job_.Bytes);
+    job_ = TransferJob{};
+    return result;
+}
+
 QLabel* TCommDlg::StaticText1() const {
     return ui_->StaticText1;
 }
@@ -75,7 +90,7 @@ QPushButton* TCommDlg::Button1() const {
 }
 
 void TCommDlg::FormCreate() {
-    if (isEnglish(context_.Language())) {
+    if (isEnglish(language_)) {
         applyEnglish(this, kCaptionId, &QWidget::setWindowTitle);
         if (const TextEntry* entry = FindTextEntry(kCommDlgTexts, kButton1Id)) {
             ui_->Button1->setText(QString::fromUtf8(entry->en));
@@ -96,7 +111,7 @@ void TCommDlg::FormShow() {
     ui_->ProgressBar1->setRange(0, 100);
     ui_->ProgressBar1->setValue(0);
     ui_->Label1->clear();
-    ui_->ProgressBar1->setVisible(context_.DateTimeMode() != 1);
+    ui_->ProgressBar1->setVisible(!job_.DateTimeMode);
 }
 
 void TCommDlg::Timer1Timer() {
@@ -187,14 +202,14 @@ void TCommDlg::reject() {
 
 TransferRequest TCommDlg::LoadRequest() {
     TransferRequest request;
-    request.remoteFileName = context_.RemoteFileName();
-    request.language = context_.Language();
+    request.remoteFileName = job_.RemoteFileName;
+    request.language = language_;
     request.state = transferState_;
-    request.hostText = context_.IpText();
-    request.port = context_.PortNumber();
-    request.modeText = context_.ModeText();
-    request.buffer = &context_.TransferBuffer();
-    request.dialogs = &context_.dialogs();
+    request.hostText = target_.Host;
+    request.port = target_.Port;
+    request.modeText = target_.Mode;
+    request.buffer = &job_.Bytes;
+    request.dialogs = &dialogs_;
     return request;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // TCommDlg: the modal progress dialog every transfer runs in. The caller
-// sets the title line and TransferMode and shows it modally; one timer tick
-// later the dialog starts the transfer thread and waits, serving events,
-// until TransferState leaves TransferMode (35 completed, 40 failed, 45
-// cancelled). It then disposes of the thread and closes; the caller reads
-// TransferState.
+// sets the title line and TransferMode and shows it modally (Run does all
+// three for a job); one timer tick later the dialog starts the transfer
+// thread and waits, serving events, until TransferState leaves TransferMode
+// (35 completed, 40 failed, 45 cancelled). It then disposes of the thread
+// and closes; the caller reads TransferState.
+//
+// The job's bytes belong to the dialog only while it is open: Run takes them
+// with the job and gives them back (or the bytes received) with the result.
 
+#include "core/net/TransferJob.h"
 #include "core/net/TransferView.h"
 
 #include <QDialog>
@@ -13,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QProgressBar;
@@ -24,14 +29,20 @@ class TCommDlg;
 
 namespace qel {
 
-class TransferContext;
+class Dialogs;
 class TftpCommThread;
 
 class TCommDlg : public QDialog, private TransferView {
     Q_OBJECT
 public:
-    explicit TCommDlg(TransferContext& context, QWidget* parent = nullptr);
+    // `dialogs` shows the transfer's failure boxes; `language` is the
+    // program's language for this run.
+    TCommDlg(Dialogs& dialogs, std::string language, QWidget* parent = nullptr);
     ~TCommDlg() override;
+
+    // Runs `job` towards `target`: the job's title line and mode, the modal
+    // showing, and the final state with the bytes.
+    TransferResult Run(TransferJob job, const TransferTarget& target);
 
     // The title line; the caller sets its text.
     [[nodiscard]] QLabel* StaticText1() const;
@@ -69,7 +80,10 @@ private:
     void SetStatusText(const std::string& utf8) override;
     void SetProgressPosition(int percent) override;
 
-    TransferContext& context_;
+    Dialogs& dialogs_;
+    std::string language_;
+    TransferJob job_;
+    TransferTarget target_;
     std::unique_ptr<Ui::TCommDlg> ui_;
     QTimer Timer1;
     std::int32_t transferMode_ = 0;

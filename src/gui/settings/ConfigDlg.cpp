@@ -8,7 +8,6 @@
 #include "gui/text/QtText.h"
 #include "ui_ConfigDlg.h"
 
-#include <QDir>
 #include <QFile>
 #include <QShowEvent>
 #include <algorithm>
@@ -47,10 +46,33 @@ void selectText(QComboBox* box, const QString& text) {
 
 } // namespace
 
-TConfigDlg::TConfigDlg(TQELIniFile& settings, Comm& commPorts, Dialogs& dialogs,
-                       const QString& programDir, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TConfigDlg>()), settings_(settings),
-      commPorts_(commPorts), dialogs_(dialogs) {
+void ApplyOptions(const OptionsResult& result, TQELIniFile& settings) {
+    settings.IpAddress = result.IpAddress;
+    if (result.Port) {
+        settings.Port = *result.Port;
+    }
+    if (result.BaudRate) {
+        settings.BaudRate = *result.BaudRate;
+    }
+    if (result.Parity) {
+        settings.Parity = *result.Parity;
+    }
+    if (result.Timeout) {
+        settings.Timeout = *result.Timeout;
+    }
+    if (result.FileName) {
+        settings.FileName = *result.FileName;
+    }
+    if (result.BlockNum) {
+        settings.BlockNum = *result.BlockNum;
+    }
+}
+
+TConfigDlg::TConfigDlg(const TQELIniFile& settings, const Comm& commPorts, Dialogs& dialogs,
+                       QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TConfigDlg>()), dialogs_(dialogs),
+      language_(settings.Language), portNames_(commPorts.PortNames),
+      typeNames_(settings.TypeNames) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -72,72 +94,53 @@ TConfigDlg::TConfigDlg(TQELIniFile& settings, Comm& commPorts, Dialogs& dialogs,
         });
     }
 
-    FormCreate(programDir);
+    FormCreate(settings, commPorts);
 }
 
-TConfigDlg::~TConfigDlg() {
-    FormDestroy();
-}
+TConfigDlg::~TConfigDlg() = default;
 
-void TConfigDlg::FormCreate(const QString& programDir) {
-    // 1. Serial ports of the main window's list.
-    for (const std::string& name : commPorts_.PortNames) {
+void TConfigDlg::FormCreate(const TQELIniFile& settings, const Comm& commPorts) {
+    // 1. The serial ports.
+    for (const std::string& name : portNames_) {
         ui->ComboBox1->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
     }
-    ui->ComboBox1->setCurrentIndex(commPorts_.SelectedIndex >= 0 &&
-                                           commPorts_.SelectedIndex < ui->ComboBox1->count()
-                                       ? commPorts_.SelectedIndex
+    ui->ComboBox1->setCurrentIndex(commPorts.SelectedIndex >= 0 &&
+                                           commPorts.SelectedIndex < ui->ComboBox1->count()
+                                       ? commPorts.SelectedIndex
                                        : -1);
 
-    // 2. The main window's settings; a value missing from a list leaves the
-    //    list without a selection.
-    selectText(ui->ComboBox2, QString::number(settings_.BaudRate));
+    // 2. The settings; a value missing from a list leaves the list without a
+    //    selection.
+    selectText(ui->ComboBox2, QString::number(settings.BaudRate));
     ui->ComboBox3->setCurrentIndex(
-        settings_.Parity >= 0 && settings_.Parity < ui->ComboBox3->count() ? settings_.Parity : -1);
-    selectText(ui->ComboBox4, QString::number(settings_.Timeout));
+        settings.Parity >= 0 && settings.Parity < ui->ComboBox3->count() ? settings.Parity : -1);
+    selectText(ui->ComboBox4, QString::number(settings.Timeout));
     int typeIndex = -1;
-    for (std::size_t i = 0; i < settings_.TypeNames.size(); ++i) {
-        ui->ComboBox5->addItem(text::fromCp932(settings_.TypeNames[i]));
-        if (typeIndex < 0 && settings_.TypeNames[i] == settings_.FileName) {
+    for (std::size_t i = 0; i < typeNames_.size(); ++i) {
+        ui->ComboBox5->addItem(text::fromCp932(typeNames_[i]));
+        if (typeIndex < 0 && typeNames_[i] == settings.FileName) {
             typeIndex = static_cast<int>(i);
         }
     }
     ui->ComboBox5->setCurrentIndex(typeIndex);
-    selectText(ui->ComboBox6, text::fromCp932(settings_.BlockNum));
+    selectText(ui->ComboBox6, text::fromCp932(settings.BlockNum));
 
-    // 3. Settings of the dialog's own. The main window's settings object has
-    //    just read the same file and reported its invalid machine-type
-    //    sections; the same warnings are not shown a second time.
-    OwnSettings = std::make_unique<TQELIniFile>(
-        QFile::encodeName(QDir(programDir).filePath(QStringLiteral("Config.ini"))).toStdString(),
-        nullptr);
+    // 3. The settings were read once, at start; the dialog takes its values
+    //    from them rather than reading Config.ini again.
 
     // 4.
-    if (isEnglish(OwnSettings->Language)) {
+    if (isEnglish(language_)) {
         ApplyEnglishCaptions();
     }
 
     // 5. and 6.
-    SplitAddress(text::fromCp932(OwnSettings->IpAddress).left(kAddressLimit));
+    SplitAddress(text::fromCp932(settings.IpAddress).left(kAddressLimit));
     IpText = text::toCp932(ui->IpEdit1->text() + QLatin1Char('.') + ui->IpEdit2->text() +
                            QLatin1Char('.') + ui->IpEdit3->text() + QLatin1Char('.') +
                            ui->IpEdit4->text());
 
     // 7.
     TakeOverPortAndMode();
-}
-
-void TConfigDlg::FormDestroy() {
-    if (!OwnSettings) {
-        return;
-    }
-    // The main window's settings are written right after these and hold
-    // every key these hold, with values at least as recent; that write
-    // reports its own failure. A failure here therefore loses nothing and
-    // is not shown as a second box about the same file.
-    std::string error;
-    (void)OwnSettings->Save(&error);
-    OwnSettings.reset();
 }
 
 void TConfigDlg::ApplyEnglishCaptions() {
@@ -188,7 +191,7 @@ std::string TConfigDlg::ModeComboText() const {
 }
 
 bool TConfigDlg::CheckAddress() {
-    const std::string& lang = OwnSettings->Language;
+    const std::string& lang = language_;
     const auto refuse = [&] {
         // A Language value that is neither known one gets the Japanese text.
         dialogs_.message(pickText(lang, "IPアドレスの設定を確認して下さい",
@@ -232,34 +235,36 @@ void TConfigDlg::Button1Click() {
                             ui->IpEdit4->text();
     IpText = text::toCp932(address);
     TakeOverPortAndMode();
-    settings_.IpAddress = IpText;
-    OwnSettings->IpAddress = IpText;
 
+    OptionsResult result;
+    result.IpAddress = IpText;
+    result.PortNumber = PortNumber;
+    result.ModeText = ModeText;
     // The remaining controls cannot be reached by the user, so OK normally
     // hands back what creation put in. A list left without a selection
-    // (a stored value missing from it) keeps the stored setting instead of
-    // overwriting it with an empty or unconvertible text.
+    // (a stored value missing from it) hands back nothing, so the stored
+    // setting is not overwritten with an empty or unconvertible text.
     const QString port = ui->ComboBox1->currentText();
-    commPorts_.SelectedIndex = commPorts_.IndexOf(QFile::encodeName(port).toStdString());
+    const std::string portName = QFile::encodeName(port).toStdString();
+    const auto listed = std::find(portNames_.begin(), portNames_.end(), portName);
+    result.SerialPortIndex =
+        listed == portNames_.end() ? -1 : static_cast<std::int32_t>(listed - portNames_.begin());
     if (ui->ComboBox1->currentIndex() >= 0) {
-        settings_.Port = text::toCp932(port);
+        result.Port = text::toCp932(port);
     }
-    if (const auto baud = parseInt32(ui->ComboBox2->currentText().toStdString())) {
-        settings_.BaudRate = *baud;
-    }
+    result.BaudRate = parseInt32(ui->ComboBox2->currentText().toStdString());
     if (ui->ComboBox3->currentIndex() >= 0) {
-        settings_.Parity = ui->ComboBox3->currentIndex();
+        result.Parity = ui->ComboBox3->currentIndex();
     }
-    if (const auto timeout = parseInt32(ui->ComboBox4->currentText().toStdString())) {
-        settings_.Timeout = *timeout;
-    }
+    result.Timeout = parseInt32(ui->ComboBox4->currentText().toStdString());
     const int type = ui->ComboBox5->currentIndex();
-    if (type >= 0 && static_cast<std::size_t>(type) < settings_.TypeNames.size()) {
-        settings_.FileName = settings_.TypeNames[static_cast<std::size_t>(type)];
+    if (type >= 0 && static_cast<std::size_t>(type) < typeNames_.size()) {
+        result.FileName = typeNames_[static_cast<std::size_t>(type)];
     }
     if (ui->ComboBox6->currentIndex() >= 0) {
-        settings_.BlockNum = text::toCp932(ui->ComboBox6->currentText());
+        result.BlockNum = text::toCp932(ui->ComboBox6->currentText());
     }
+    result_ = std::move(result);
     accept();
 }
 
