@@ -25,7 +25,8 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 tftpd_pid=""
 cleanup() {
-  [ -n "$tftpd_pid" ] && kill "$tftpd_pid" 2>/dev/null && wait "$tftpd_pid" 2>/dev/null
+  # The server's end by the signal is no failure (python3's status is 143).
+  if [ -n "$tftpd_pid" ]; then kill "$tftpd_pid" 2>/dev/null; wait "$tftpd_pid" 2>/dev/null || true; fi
   "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
