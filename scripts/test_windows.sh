@@ -22,6 +22,9 @@ wineserver=$(dirname "$wine")/wineserver
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qel-windows.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the command line in the locale's encoding: UTF-8, as qeltool
+# expects its arguments on every system.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 tftpd_pid=""
 cleanup() {
@@ -105,6 +108,12 @@ cases=(
   "diff-same:diff $ini a.prm same.prm"
   "diff:diff $ini a.prm b.prm"
   "usage:decode"
+  # Japanese machine types and a Japanese folder: recognised in the file
+  # name, named on the command line, and their definitions found.
+  "auto-kishu:decode --ini 日本語フォルダ/Config.ini --type auto 日本語フォルダ/機種_1.prm"
+  "auto-ql:csv --ini 日本語フォルダ/Config.ini --type auto 日本語フォルダ/ＱＬ型_2.prm -o out.bin"
+  "named-ql:list --ini 日本語フォルダ/Config.ini --type ＱＬ型 日本語フォルダ/ＱＬ型_2.prm"
+  "set-jp:set --ini 日本語フォルダ/Config.ini --type auto 日本語フォルダ/機種_1.prm 10=7 -o out.bin"
 )
 for c in "${cases[@]}"; do
   name=${c%%:*}

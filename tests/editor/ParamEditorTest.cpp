@@ -238,7 +238,7 @@ TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
         EXPECT_EQ(rig.editor->ComboText(), c.type);
         EXPECT_EQ(rig.editor->FileTail, c.tail);
         EXPECT_TRUE(rig.editor->HasFileName);
-        EXPECT_EQ(rig.view.title, "QEL - " + rig.dir.path().string() + "/" + c.titleName);
+        EXPECT_EQ(rig.view.title, "QEL - " + text::displayPath(rig.dir.path() / c.titleName));
         EXPECT_TRUE(rig.view.enabled);
         ASSERT_EQ(rig.editor->Rows.size(), 1u);
         EXPECT_EQ(rig.editor->Rows[0].Texts.Description,
@@ -354,23 +354,26 @@ TEST(ParamEditor, SaveNeverReplacesAnotherFileUnasked) {
 // as it is and saved back to the same file.
 TEST(ParamEditor, FileNamesOutsideCp932AreKept) {
     EditorRig rig;
-    const std::filesystem::path folder = rig.dir.path() / "データ";
+    const std::filesystem::path folder = rig.dir.path() / u8("データ");
     std::filesystem::create_directory(folder);
-    const std::filesystem::path file = folder / "TYPEA_müller.bin";
-    writeFile(file.string(), asString(EditorRig::image({{0x10, {0, 1}}})));
+    const std::filesystem::path file = folder / u8("TYPEA_müller.bin");
+    writeFile(file, asString(EditorRig::image({{0x10, {0, 1}}})));
     rig.open(file);
-    EXPECT_EQ(rig.view.title, "QEL - " + folder.string() + "/TYPEA_müller.bin");
-    EXPECT_EQ(rig.editor->FileTail, "_müller.bin");
+    const std::string title = "QEL - " + text::displayPath(file);
+    EXPECT_NE(title.find("データ"), std::string::npos);
+    EXPECT_NE(title.find("TYPEA_müller.bin"), std::string::npos);
+    EXPECT_EQ(rig.view.title, title);
+    EXPECT_EQ(rig.editor->FileTail, u8("_müller.bin"));
     rig.view.edits.push_back(Bytes{0, 7});
     rig.editor->EditRecord(0);
     rig.editor->FileSave1Execute();
-    EXPECT_EQ(asBytes(readFile(file.string())), EditorRig::image({{0x10, {0, 7}}}));
+    EXPECT_EQ(asBytes(readFile(file)), EditorRig::image({{0x10, {0, 7}}}));
     std::vector<std::filesystem::path> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename());
     }
-    EXPECT_EQ(names, (std::vector<std::filesystem::path>{"TYPEA_müller.bin"}));
-    EXPECT_EQ(rig.view.title, "QEL - " + folder.string() + "/TYPEA_müller.bin");
+    EXPECT_EQ(names, (std::vector<std::filesystem::path>{u8("TYPEA_müller.bin")}));
+    EXPECT_EQ(rig.view.title, title);
 }
 
 // A record that cannot fit the image's fixed size is refused when it is
@@ -423,7 +426,7 @@ TEST(ParamEditor, SaveAsChoosesTheFormatByTheFileType) {
     rig.editor->FileSaveAs1Execute();
     EXPECT_EQ(asBytes(readFile(bin)).size(), 1024u);
     EXPECT_EQ(rig.editor->FileTail, "_copy.csv");
-    EXPECT_EQ(rig.view.title, "QEL - " + rig.dir.path().string() + "/TYPEA_copy.csv");
+    EXPECT_EQ(rig.view.title, "QEL - " + text::displayPath(rig.dir.path() / "TYPEA_copy.csv"));
 }
 
 TEST(ParamEditor, SaveAfterNewAsksForANameAndAFailedSaveKeepsTheOldFile) {
@@ -431,7 +434,7 @@ TEST(ParamEditor, SaveAfterNewAsksForANameAndAFailedSaveKeepsTheOldFile) {
     rig.editor->FileNew1Execute();
     rig.editor->FileSave1Execute(); // cancelled dialog
     ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
-    EXPECT_EQ(rig.dialogs.fileRequests[0].request.fileName, "TYPEA_新規.bin");
+    EXPECT_EQ(rig.dialogs.fileRequests[0].request.fileName, u8("TYPEA_新規.bin"));
     EXPECT_FALSE(rig.editor->HasFileName);
 
     // A folder that does not exist: the save is reported and nothing changes.

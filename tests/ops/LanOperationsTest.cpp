@@ -230,7 +230,7 @@ TEST(ProposeReceiveName, UsesTheFirstValidMachineNameRecord) {
         {"twelve letters", machineNameRecord("ABCDEFGHIJKL"), "English", "ABCDEFGHIJKL.prm"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ProposeReceiveName(bytesOf(c.data), c.language), c.expected) << c.what;
+        EXPECT_EQ(ProposeReceiveName(bytesOf(c.data), c.language), test::u8(c.expected)) << c.what;
     }
 }
 
@@ -290,21 +290,23 @@ TEST_F(LanOperationsTest, ReceiveOffersNoSaveAfterFailureAndReportsAFailedWrite)
 // cannot hold is not stored (the key keeps what it had); the file itself is
 // still read from where it lies.
 TEST_F(LanOperationsTest, FolderKeysTakeOnlyWhatCp932CanHold) {
-    const std::filesystem::path japanese = dir.path() / "ファーム";
+    const std::filesystem::path japanese = dir.path() / test::u8("ファーム");
     std::filesystem::create_directories(japanese);
-    test::writeFile((japanese / "fw.jfl").string(), "jp");
+    test::writeFile(japanese / "fw.jfl", "jp");
     dialogs.files.push_back(japanese / "fw.jfl");
     run(LanOperation::FirmwareInstall);
     EXPECT_EQ(host.sentBytes, "jp");
-    EXPECT_EQ(settings.FIPass, text::cp932FromUtf8Lossy(japanese.string()));
+    std::string stored;
+    ASSERT_TRUE(text::cp932FromPath(japanese, stored));
+    EXPECT_EQ(settings.FIPass, stored);
 
-    const std::filesystem::path umlaut = dir.path() / "müller";
+    const std::filesystem::path umlaut = dir.path() / test::u8("müller");
     std::filesystem::create_directories(umlaut);
-    test::writeFile((umlaut / "fw.jfl").string(), "de");
+    test::writeFile(umlaut / "fw.jfl", "de");
     dialogs.files.push_back(umlaut / "fw.jfl");
     run(LanOperation::FirmwareInstall);
     EXPECT_EQ(host.sentBytes, "de");
-    EXPECT_EQ(settings.FIPass, text::cp932FromUtf8Lossy(japanese.string()));
+    EXPECT_EQ(settings.FIPass, stored);
     EXPECT_EQ(dialogs.fileRequests.back().request.initialDir, japanese);
 }
 

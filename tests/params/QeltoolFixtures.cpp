@@ -23,8 +23,8 @@ std::string cp932(const std::string& utf8) {
 
 // As QeltoolParamsTest::writeImage: the records with fill between.
 void writeImage(const std::filesystem::path& file, const std::vector<TParamRecord>& list,
-                std::size_t size = 700) {
-    Bytes image = imageHead("QEL1", "AB", "SYSNAME", 3);
+                std::size_t size = 700, const TModelData& type = {"QEL1", "AB", "SYSNAME"}) {
+    Bytes image = imageHead(type.OSLanguageMagic, type.InitialMark, type.SystemName, 3);
     for (const TParamRecord& r : list) {
         append(image, fill(2));
         append(image, recordBytes(r.DataId, r.Data));
@@ -63,5 +63,24 @@ int main(int argc, char** argv) {
     Bytes damaged = asBytes(readFile(file("a.prm")));
     damaged[320 + 2 + 2] ^= 0x01; // first record's checksum
     writeFile(file("d.prm"), asString(damaged));
+
+    // Machine types with Japanese names, in a folder with a Japanese name:
+    // names the system's ANSI code page may lack on Windows. The default
+    // type reads neither image, so only the type recognised in the file
+    // name (--type auto) or named on the command line decodes them.
+    const std::filesystem::path jp = dir / std::filesystem::path("日本語フォルダ");
+    std::filesystem::create_directories(jp);
+    const auto jpFile = [&](const char* name) { return (jp / name).string(); };
+    writeFile(jpFile("Config.ini"), cp932("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=Japanese\r\n"
+                                          "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\n"
+                                          "SystemName=SYSNAME\r\n"
+                                          "[機種]\r\nOSLanguageMagic=KS1\r\nInitialMark=KM\r\n"
+                                          "SystemName=KISHU\r\n"
+                                          "[ＱＬ型]\r\nOSLanguageMagic=QL2\r\nInitialMark=QM\r\n"
+                                          "SystemName=QLSYS\r\n"));
+    writeFile(jpFile("機種.cfg"), cp932("config:機種\r\n0x0010,,2,速度,0,100\r\n"));
+    writeFile(jpFile("ＱＬ型.cfg"), cp932("config:ＱＬ型\r\n0x0010,,2,幅,-5,5\r\n"));
+    writeImage(jp / std::filesystem::path("機種_1.prm"), records, 700, {"KS1", "KM", "KISHU"});
+    writeImage(jp / std::filesystem::path("ＱＬ型_2.prm"), records, 700, {"QL2", "QM", "QLSYS"});
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "support/TempDir.h"
 
+#include "core/text/Cp932.h"
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -34,19 +36,21 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void writeFile(const std::string& path, std::string_view bytes) {
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        throw std::runtime_error("cannot write " + path);
+        throw std::runtime_error("cannot write " + text::displayPath(path));
     }
 }
+
+std::filesystem::path u8(std::string_view utf8) { return text::pathFromArgument(utf8); }
 
 } // namespace qel::test

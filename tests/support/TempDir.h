@@ -21,7 +21,11 @@ private:
     std::filesystem::path path_;
 };
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// A path a test writes in UTF-8 (a Japanese folder, a name with an umlaut),
+// in the platform's own form.
+std::filesystem::path u8(std::string_view utf8);
 
 } // namespace qel::test
