@@ -11,7 +11,7 @@
 // parse in the same run.
 
 #include "core/common/Dialogs.h"
-#include "core/editor/EditorRows.h"
+#include "core/params/ListRows.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
 #include "core/settings/QelIniFile.h"
@@ -210,9 +210,9 @@ void refillRows(benchmark::State& state, const qel::TParams& records) {
     const std::int32_t sortState = state.range(0) == 0 ? qel::kSortImageOrder : qel::kSortAscending;
     const std::int32_t column =
         state.range(0) == 0 ? qel::kColumnDataId : static_cast<std::int32_t>(state.range(0) - 1);
-    std::vector<qel::EditorRow> rows;
+    std::vector<qel::ListRow> rows;
     for (auto _ : state) {
-        rows = qel::MakeEditorRows(records, &formats);
+        rows = qel::MakeListRows(records, &formats);
         qel::SortRows(rows, sortState, column);
         benchmark::DoNotOptimize(rows.data());
     }
@@ -231,7 +231,7 @@ void BM_RefillListDefaultSize(benchmark::State& state) {
 // the end of the displayed order, and one that no row has (the whole list
 // walked).
 void BM_FindRowById(benchmark::State& state) {
-    std::vector<qel::EditorRow> rows = qel::MakeEditorRows(builtImage().Records, &rowDefinitions());
+    std::vector<qel::ListRow> rows = qel::MakeListRows(builtImage().Records, &rowDefinitions());
     qel::SortRows(rows, qel::kSortAscending, qel::kColumnExplanation);
     const std::string key = state.range(0) == 0 ? rows[rows.size() - 2].Texts.DataId : "FFFF";
     std::size_t found = 0;

@@ -208,7 +208,41 @@ TEST_F(EditorWindow, MachineTypeBoxAsksAndCancelKeepsTheType) {
     emit combo->activated(1);
     EXPECT_EQ(combo->currentText(), QStringLiteral("T2"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("Speed 2"));
-    EXPECT_EQ(form->Editor->editor().CurrentType, "T2");
+    EXPECT_EQ(form->Editor->editor().CurrentType(), "T2");
+}
+
+// File > Save in the window: after a machine-type switch the composed name
+// names another file, which exists; Save does not replace it but asks
+// through the Save As dialog. The opened file itself is saved without a
+// question; Edit and Add follow the image, not the list's rows.
+TEST_F(EditorWindow, SaveAsksBeforeAnotherFileAndTheSwitchKeepsTheEditCommands) {
+    const std::string other = "not an image of this editor";
+    writeFile(dir.dir().file("T2_s.bin"), other);
+    const std::string opened = openImage("T1_s.bin", {{0x10, {0, 1}}});
+    auto* combo = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    combo->setCurrentIndex(1);
+    emit combo->activated(1); // T2: the question only, answered OK
+    ASSERT_EQ(form->Editor->editor().CurrentType(), "T2");
+    const std::size_t requests = dialogs.fileRequests.size();
+    action("Save1")->trigger(); // the Save As dialog, cancelled
+    ASSERT_EQ(dialogs.fileRequests.size(), requests + 1);
+    EXPECT_TRUE(dialogs.fileRequests.back().request.confirmOverwrite);
+    EXPECT_EQ(readFile(dir.dir().file("T2_s.bin")), other);
+
+    // Back to T1: the composed name is the opened file, written in place.
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    action("Save1")->trigger();
+    EXPECT_EQ(dialogs.fileRequests.size(), requests + 1);
+    EXPECT_EQ(asBytes(readFile(opened)).size(), 2048U);
+
+    // New, then a switch on the empty image: Edit and Add stay enabled.
+    dialogs.answers = {Answer::Ok, Answer::Ok};
+    action("New1")->trigger();
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_TRUE(action("RecordEdit1")->isEnabled());
+    EXPECT_TRUE(action("RecordAdd1")->isEnabled());
 }
 
 TEST_F(EditorWindow, ClosingStoresSortAndColumnWidths) {

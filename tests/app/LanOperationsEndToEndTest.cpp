@@ -219,7 +219,7 @@ TEST_F(LanEndToEnd, EditorReceivesAndSendsTheImage) {
 
     // Erase the first record, then send: the printer gets the rebuilt image.
     list->model()->setData(list->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    form->Editor->editor().EraseButtonClick();
+    form->Editor->editor().EraseTicked();
     send->trigger();
     ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
     test::Bytes expected = test::imageHead("M", "I", "S", 5);
@@ -241,8 +241,8 @@ TEST_F(LanEndToEnd, LanOperationLeavesTheEditorsImageAlone) {
     test::writeFile(file, test::asString(image));
     start("PSFileName=upload.prm\r\n");
     form->ShowEditor();
-    form->Editor->editor().OpenImageFile(file);
-    ASSERT_EQ(form->Editor->editor().Rows.size(), 2U);
+    form->Editor->editor().OpenFile(file);
+    ASSERT_EQ(form->Editor->editor().List().Rows().size(), 2U);
 
     // Firmware download from the Tool menu, its file dialog cancelled; then
     // a completed date and time install.
@@ -256,7 +256,7 @@ TEST_F(LanEndToEnd, LanOperationLeavesTheEditorsImageAlone) {
     form->findChild<QAction*>(QStringLiteral("ParamSend"))->trigger();
     ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
     EXPECT_EQ(server->get("upload.prm"), image);
-    EXPECT_EQ(form->Editor->editor().Rows.size(), 2U);
+    EXPECT_EQ(form->Editor->editor().List().Rows().size(), 2U);
 }
 
 } // namespace

@@ -276,7 +276,7 @@ TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
         EXPECT_EQ(child<QTableView>(form, "ListView1")->columnWidth(i), columnWidths[i]);
     }
 
-    EXPECT_EQ(form.Editor->editor().CommType, 0);
+    EXPECT_EQ(form.Editor->editor().CommType(), 0);
     ASSERT_NE(form.CommPorts, nullptr);
 }
 
@@ -525,8 +525,8 @@ TEST(MainForm, DefaultMachineTypeDefinitionsAndEditorStateLoadAtStart) {
         ASSERT_NE(definitions, nullptr);
         EXPECT_EQ(definitions->ModelName, "T1");
         ASSERT_EQ(definitions->Definitions.size(), 1U);
-        EXPECT_EQ(form.Editor->editor().SortState, 1);
-        EXPECT_EQ(form.Editor->editor().ColumnToSort, 2);
+        EXPECT_EQ(form.Editor->editor().List().SortState(), 1);
+        EXPECT_EQ(form.Editor->editor().List().ColumnToSort(), 2);
         auto* panel = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->text(), QStringLiteral("サイズ： 降順"));

@@ -143,11 +143,11 @@ struct EditorRig {
     }
     void open(const std::filesystem::path& path) {
         dialogs.files.push_back(path);
-        editor->FileOpenClick();
+        editor->Open();
     }
     std::vector<std::string> rowIds() const {
         std::vector<std::string> ids;
-        for (const EditorRow& r : editor->Rows) {
+        for (const ListRow& r : editor->List().Rows()) {
             ids.push_back(r.Texts.DataId);
         }
         return ids;
@@ -174,15 +174,15 @@ TEST(ParamEditor, StartUpLoadsTheDefaultTypeAndDisablesTheImageCommands) {
     EXPECT_EQ(rig.view.entries, (std::vector<std::string>{"TYPEA", "TYPEB"}));
     EXPECT_EQ(rig.view.selected, 0);
     // Values out of range fall back to the defaults.
-    EXPECT_EQ(rig.editor->SortState, kSortImageOrder);
-    EXPECT_EQ(rig.editor->ColumnToSort, kColumnDataId);
+    EXPECT_EQ(rig.editor->List().SortState(), kSortImageOrder);
+    EXPECT_EQ(rig.editor->List().ColumnToSort(), kColumnDataId);
     EXPECT_EQ(rig.widths, TParamEditor::kDesignColumnWidths);
     EXPECT_EQ(rig.view.status[0], "データサイズ： ");
     EXPECT_EQ(rig.view.status[1], "ファームバージョン： ");
     EXPECT_EQ(rig.view.status[2], "");
     EXPECT_EQ(rig.view.status[3], "通信設定： シリアル");
     EXPECT_FALSE(rig.view.enabled);
-    EXPECT_TRUE(rig.editor->FileTail.empty());
+    EXPECT_TRUE(rig.editor->File().Tail().empty());
 
     const EditorListState state = rig.editor->StoreState({70, 200, 40, 100, 30, 30});
     EXPECT_EQ(state.ColSize, "70,200,40,100,30,30");
@@ -194,27 +194,27 @@ TEST(ParamEditor, StartUpLoadsTheDefaultTypeAndDisablesTheImageCommands) {
 
 TEST(ParamEditor, NewShowsAnEmptyImageAndAsksOnlyWhenOneExists) {
     EditorRig rig;
-    rig.editor->FileNew1Execute();
+    rig.editor->NewImage();
     EXPECT_TRUE(rig.dialogs.messages.empty());
-    EXPECT_TRUE(rig.editor->Rows.empty());
+    EXPECT_TRUE(rig.editor->List().Rows().empty());
     EXPECT_EQ(rig.view.status[0], "データサイズ： 512 / 16372 bytes");
     EXPECT_TRUE(rig.view.enabled);
-    EXPECT_EQ(rig.editor->FileTail, kNewTail);
-    EXPECT_FALSE(rig.editor->HasFileName);
+    EXPECT_EQ(rig.editor->File().Tail(), kNewTail);
+    EXPECT_FALSE(rig.editor->File().HasFileName());
     EXPECT_EQ(rig.view.title, "QEL - TYPEA_新規.bin");
 
     // After an Open, New asks; Cancel keeps the list and the title.
     const std::string path = rig.put("TYPEA_0612.bin", EditorRig::image({{0x10, {0, 50}}}));
     rig.open(path);
-    ASSERT_EQ(rig.editor->Rows.size(), 1u);
+    ASSERT_EQ(rig.editor->List().Rows().size(), 1u);
     const std::string title = rig.view.title;
     rig.dialogs.answers.push_back(Answer::Cancel);
-    rig.editor->FileNew1Execute();
+    rig.editor->NewImage();
     ASSERT_EQ(rig.dialogs.messages.size(), 2u); // the open question, then this one
     EXPECT_EQ(rig.dialogs.messages.back().text,
               "現在リスト上に機械パラメータがある場合、消去されます。\n新規作成してもよろしいですか？");
     EXPECT_EQ(rig.dialogs.messages.back().caption, "新規作成");
-    EXPECT_EQ(rig.editor->Rows.size(), 1u);
+    EXPECT_EQ(rig.editor->List().Rows().size(), 1u);
     EXPECT_EQ(rig.view.title, title);
 }
 
@@ -234,14 +234,14 @@ TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
         EditorRig rig;
         const std::string path = rig.put(c.file, EditorRig::image({{0x10, {0x01, 0x2C}}}));
         rig.open(path);
-        EXPECT_EQ(rig.editor->CurrentType, c.type);
+        EXPECT_EQ(rig.editor->CurrentType(), c.type);
         EXPECT_EQ(rig.editor->ComboText(), c.type);
-        EXPECT_EQ(rig.editor->FileTail, c.tail);
-        EXPECT_TRUE(rig.editor->HasFileName);
+        EXPECT_EQ(rig.editor->File().Tail(), c.tail);
+        EXPECT_TRUE(rig.editor->File().HasFileName());
         EXPECT_EQ(rig.view.title, "QEL - " + text::displayPath(rig.dir.path() / c.titleName));
         EXPECT_TRUE(rig.view.enabled);
-        ASSERT_EQ(rig.editor->Rows.size(), 1u);
-        EXPECT_EQ(rig.editor->Rows[0].Texts.Description,
+        ASSERT_EQ(rig.editor->List().Rows().size(), 1u);
+        EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Description,
                   std::string(c.type) == "TYPEB" ? "Speed B" : "Speed");
         // The open dialog offers binary files and starts nowhere in particular.
         ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
@@ -250,7 +250,7 @@ TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
         EXPECT_EQ(rig.dialogs.fileRequests[0].request.defaultExt, "bin");
 
         // Save writes the composed name in the file's folder, without a dialog.
-        rig.editor->FileSave1Execute();
+        rig.editor->Save();
         EXPECT_EQ(rig.dialogs.fileRequests.size(), 1u);
         EXPECT_EQ(asBytes(readFile(rig.dir.file(c.titleName))),
                   EditorRig::image({{0x10, {0x01, 0x2C}}}));
@@ -270,16 +270,16 @@ TEST(ParamEditor, FailedOpenChangesNothing) {
     rig.open(rig.put("TYPEB_broken.bin", broken));
     EXPECT_EQ(rig.dialogs.messages.back().text, "OS言語マジックが一致しませんでした。");
     EXPECT_EQ(rig.view.title, title);
-    EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.editor->CurrentType(), "TYPEA");
     EXPECT_EQ(rig.data().Image, before);
-    EXPECT_EQ(rig.editor->FileTail, "_1.bin");
+    EXPECT_EQ(rig.editor->File().Tail(), "_1.bin");
 
     // A type without a definition file ends the open before the image is
     // taken: the list and the image in memory stay those of the first file.
     std::filesystem::remove(rig.dir.file("TYPEB.cfg"));
     rig.open(rig.put("TYPEB_2.bin", EditorRig::image({{0x20, {7}}})));
     EXPECT_EQ(rig.dialogs.messages.back().text, "指定された機種の機種データファイルが開けません。");
-    EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.editor->CurrentType(), "TYPEA");
     EXPECT_EQ(rig.view.selected, 0);
     EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 50}}}));
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010"}));
@@ -305,10 +305,10 @@ TEST(ParamEditor, SaveNeverReplacesAnotherFileUnasked) {
     // name is TYPEA_1.bin, an unrelated file.
     writeFile(rig.dir.file("TYPEA_1.bin"), other);
     rig.open(rig.put("XTYPEA_1.bin", mine));
-    ASSERT_EQ(rig.editor->CurrentType, "TYPEA");
-    ASSERT_EQ(rig.editor->FileTail, "_1.bin");
+    ASSERT_EQ(rig.editor->CurrentType(), "TYPEA");
+    ASSERT_EQ(rig.editor->File().Tail(), "_1.bin");
     const std::size_t requests = rig.dialogs.fileRequests.size();
-    rig.editor->FileSave1Execute(); // the dialog is cancelled
+    rig.editor->Save(); // the dialog is cancelled
     ASSERT_EQ(rig.dialogs.fileRequests.size(), requests + 1);
     const FileDialogRequest& asked = rig.dialogs.fileRequests.back().request;
     EXPECT_TRUE(rig.dialogs.fileRequests.back().save);
@@ -319,7 +319,7 @@ TEST(ParamEditor, SaveNeverReplacesAnotherFileUnasked) {
     // No machine-type prefix: TYPEAwork-sample.bin already exists.
     writeFile(rig.dir.file("TYPEAwork-sample.bin"), other);
     rig.open(rig.put("work-sample.bin", mine));
-    rig.editor->FileSave1Execute();
+    rig.editor->Save();
     EXPECT_EQ(readFile(rig.dir.file("TYPEAwork-sample.bin")), other);
     EXPECT_EQ(asBytes(readFile(rig.dir.file("work-sample.bin"))), mine);
 
@@ -329,11 +329,11 @@ TEST(ParamEditor, SaveNeverReplacesAnotherFileUnasked) {
     rig.open(rig.dir.file("work-sample.bin"));
     const std::size_t before = rig.dialogs.fileRequests.size();
     rig.view.edits.push_back(Bytes{0, 2});
-    rig.editor->EditRecord(0);
-    rig.editor->FileSave1Execute();
+    rig.editor->EditRow(0);
+    rig.editor->Save();
     rig.view.edits.push_back(Bytes{0, 3});
-    rig.editor->EditRecord(0);
-    rig.editor->FileSave1Execute();
+    rig.editor->EditRow(0);
+    rig.editor->Save();
     EXPECT_EQ(rig.dialogs.fileRequests.size(), before); // no Save As dialog
     EXPECT_EQ(asBytes(readFile(rig.dir.file("TYPEAwork-sample.bin"))),
               EditorRig::image({{0x10, {0, 3}}}));
@@ -342,9 +342,9 @@ TEST(ParamEditor, SaveNeverReplacesAnotherFileUnasked) {
     // The file opened is written over without a question.
     rig.open(rig.put("TYPEA_2.bin", mine));
     rig.view.edits.push_back(Bytes{0, 4});
-    rig.editor->EditRecord(0);
+    rig.editor->EditRow(0);
     const std::size_t opened = rig.dialogs.fileRequests.size();
-    rig.editor->FileSave1Execute();
+    rig.editor->Save();
     EXPECT_EQ(rig.dialogs.fileRequests.size(), opened);
     EXPECT_EQ(asBytes(readFile(rig.dir.file("TYPEA_2.bin"))), EditorRig::image({{0x10, {0, 4}}}));
 }
@@ -363,10 +363,10 @@ TEST(ParamEditor, FileNamesOutsideCp932AreKept) {
     EXPECT_NE(title.find("データ"), std::string::npos);
     EXPECT_NE(title.find("TYPEA_müller.bin"), std::string::npos);
     EXPECT_EQ(rig.view.title, title);
-    EXPECT_EQ(rig.editor->FileTail, u8("_müller.bin"));
+    EXPECT_EQ(rig.editor->File().Tail(), u8("_müller.bin"));
     rig.view.edits.push_back(Bytes{0, 7});
-    rig.editor->EditRecord(0);
-    rig.editor->FileSave1Execute();
+    rig.editor->EditRow(0);
+    rig.editor->Save();
     EXPECT_EQ(asBytes(readFile(file)), EditorRig::image({{0x10, {0, 7}}}));
     std::vector<std::filesystem::path> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -400,12 +400,12 @@ TEST(ParamEditor, SaveAsChoosesTheFormatByTheFileType) {
     rig.open(rig.put("TYPEA_0612.bin",
                      EditorRig::image({{0x10, {0x01, 0x2C}}, {0x20, {5}}, {0x05, {0x41, 0x42, 0}}})));
     const std::string title = rig.view.title;
-    rig.editor->ListView1ColumnClick(kColumnDataId); // ascending ID: 0005, 0010, 0020
+    rig.editor->SortByColumn(kColumnDataId); // ascending ID: 0005, 0010, 0020
 
     const std::string csv = rig.dir.file("list.csv");
     rig.dialogs.files.push_back(csv);
     rig.dialogs.filterIndexes.push_back(1);
-    rig.editor->FileSaveAs1Execute();
+    rig.editor->SaveAs();
     const FileDialogRequest& req = rig.dialogs.fileRequests.back().request;
     EXPECT_EQ(req.filter, "バイナリファイル(*.bin)|*.bin|csvファイル(*.csv)|*.csv");
     EXPECT_TRUE(req.confirmOverwrite);
@@ -417,34 +417,34 @@ TEST(ParamEditor, SaveAsChoosesTheFormatByTheFileType) {
                                                       "32,1,0x05,5,alpha\r\n"));
     // A CSV leaves the file state alone.
     EXPECT_EQ(rig.view.title, title);
-    EXPECT_EQ(rig.editor->FileTail, "_0612.bin");
+    EXPECT_EQ(rig.editor->File().Tail(), "_0612.bin");
 
     // The binary type names the editor's file anew, even under a .csv name.
     const std::string bin = rig.dir.file("TYPEB_copy.csv");
     rig.dialogs.files.push_back(bin);
     rig.dialogs.filterIndexes.push_back(0);
-    rig.editor->FileSaveAs1Execute();
+    rig.editor->SaveAs();
     EXPECT_EQ(asBytes(readFile(bin)).size(), 1024u);
-    EXPECT_EQ(rig.editor->FileTail, "_copy.csv");
+    EXPECT_EQ(rig.editor->File().Tail(), "_copy.csv");
     EXPECT_EQ(rig.view.title, "QEL - " + text::displayPath(rig.dir.path() / "TYPEA_copy.csv"));
 }
 
 TEST(ParamEditor, SaveAfterNewAsksForANameAndAFailedSaveKeepsTheOldFile) {
     EditorRig rig;
-    rig.editor->FileNew1Execute();
-    rig.editor->FileSave1Execute(); // cancelled dialog
+    rig.editor->NewImage();
+    rig.editor->Save(); // cancelled dialog
     ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(rig.dialogs.fileRequests[0].request.fileName, u8("TYPEA_新規.bin"));
-    EXPECT_FALSE(rig.editor->HasFileName);
+    EXPECT_FALSE(rig.editor->File().HasFileName());
 
     // A folder that does not exist: the save is reported and nothing changes.
     const std::string target = rig.dir.file("nowhere/TYPEA_x.bin");
     rig.dialogs.files.push_back(target);
-    rig.editor->FileSave1Execute();
+    rig.editor->Save();
     EXPECT_EQ(rig.dialogs.messages.back().icon, Icon::Error);
     EXPECT_NE(rig.dialogs.messages.back().text.find(target), std::string::npos);
-    EXPECT_FALSE(rig.editor->HasFileName);
-    EXPECT_EQ(rig.editor->FileTail, kNewTail);
+    EXPECT_FALSE(rig.editor->File().HasFileName());
+    EXPECT_EQ(rig.editor->File().Tail(), kNewTail);
 }
 
 // The ticked row's own record goes, found by its place in the image: of two
@@ -454,13 +454,13 @@ TEST(ParamEditor, EraseRemovesTheTickedRecords) {
     rig.open(rig.put("TYPEA_e.bin",
                      EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}})));
     // Nothing ticked: asked, then told, nothing changes.
-    rig.editor->EraseButtonClick();
+    rig.editor->EraseTicked();
     EXPECT_EQ(rig.dialogs.messages.back().text, "チェックされたデータレコードが見つかりませんでした");
     EXPECT_EQ(rig.data().Records.size(), 3u);
 
     // Ticking the second of the two 0010 rows removes that record.
     rig.editor->SetRowChecked(2, true);
-    rig.editor->EraseButtonClick();
+    rig.editor->EraseTicked();
     EXPECT_EQ(rig.dialogs.messages.back().text, "データレコードの削除が完了しました");
     EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 1}}, {0x20, {2}}}));
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
@@ -469,30 +469,30 @@ TEST(ParamEditor, EraseRemovesTheTickedRecords) {
     // In another order the tick still names its own record.
     rig.open(rig.put("TYPEA_f.bin",
                      EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}})));
-    rig.editor->ListView1ColumnClick(kColumnDataId);
-    rig.editor->ListView1ColumnClick(kColumnDataId); // descending: 0020, 0010 (1), 0010 (3)
-    ASSERT_EQ(rig.editor->Rows[1].Tag, 0);
+    rig.editor->SortByColumn(kColumnDataId);
+    rig.editor->SortByColumn(kColumnDataId); // descending: 0020, 0010 (1), 0010 (3)
+    ASSERT_EQ(rig.editor->List().Rows()[1].Tag, 0);
     rig.editor->SetRowChecked(1, true);
-    rig.editor->EraseButtonClick();
+    rig.editor->EraseTicked();
     EXPECT_EQ(rig.data().Records, (TParams{{0x20, {2}}, {0x10, {0, 3}}}));
 
     // Cancel at the question keeps the records.
     rig.editor->SetRowChecked(0, true);
     rig.dialogs.answers.push_back(Answer::Cancel);
-    rig.editor->EraseButtonClick();
+    rig.editor->EraseTicked();
     EXPECT_EQ(rig.data().Records.size(), 2u);
 }
 
 TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
     EditorRig rig;
     rig.open(rig.put("TYPEA_e.bin", EditorRig::image({{0x20, {2}}, {0x10, {0, 1}}, {0x30, {}}})));
-    rig.editor->ListView1ColumnClick(kColumnDataId); // 0010, 0020, 0030
+    rig.editor->SortByColumn(kColumnDataId); // 0010, 0020, 0030
     rig.view.shown.reset();
     const std::string title = rig.view.title;
     ASSERT_EQ(title.back(), 'n'); // "...TYPEA_e.bin": no mark after Open
 
     rig.view.edits.push_back(Bytes{0, 50});
-    rig.editor->EditRecord(0);
+    rig.editor->EditRow(0);
     ASSERT_EQ(rig.view.requests.size(), 1u);
     const RecordEditRequest& r = rig.view.requests[0];
     EXPECT_EQ(r.DataId, 0x10);
@@ -501,8 +501,8 @@ TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
     EXPECT_EQ(r.Definition->Maximum, 100);
     EXPECT_FALSE(r.Added);
     EXPECT_EQ(rig.data().Records[1].Data, (Bytes{0, 50}));
-    EXPECT_EQ(rig.editor->Rows[0].Texts.Data, "0032");
-    EXPECT_EQ(rig.editor->Rows[0].Colour, RowColour::InRange);
+    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Data, "0032");
+    EXPECT_EQ(rig.editor->List().Rows()[0].Colour, RowColour::InRange);
     EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(0));
     EXPECT_TRUE(rig.editor->Modified());
     EXPECT_EQ(rig.view.title, title + " *");
@@ -512,13 +512,13 @@ TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
     for (const auto& answer : {std::optional<Bytes>(), std::optional<Bytes>(Bytes{0, 50}),
                                std::optional<Bytes>(Bytes{1})}) {
         rig.view.edits.push_back(answer);
-        rig.editor->EditRecord(0);
+        rig.editor->EditRow(0);
     }
     EXPECT_EQ(rig.view.history.size(), changes);
     EXPECT_EQ(rig.data().Records[1].Data, (Bytes{0, 50}));
 
     // No row: a message, no dialog.
-    rig.editor->EditRecord(std::nullopt);
+    rig.editor->EditRow(std::nullopt);
     EXPECT_EQ(rig.dialogs.messages.back().text, "編集するデータレコードを選択して下さい。");
     EXPECT_EQ(rig.view.requests.size(), 4u);
 }
@@ -558,10 +558,10 @@ TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
     const TParams original{{0x10, {0, 1}}, {0x20, {2}}};
     rig.open(rig.put("TYPEA_u.bin", EditorRig::image(original)));
     rig.view.edits.push_back(Bytes{0, 9});
-    rig.editor->EditRecord(0);
+    rig.editor->EditRow(0);
     const TParams edited{{0x10, {0, 9}}, {0x20, {2}}};
     rig.editor->SetRowChecked(1, true);
-    rig.editor->EraseButtonClick();
+    rig.editor->EraseTicked();
     const TParams erased{{0x10, {0, 9}}};
     rig.view.pick = 0;
     rig.view.edits.push_back(Bytes{5});
@@ -574,7 +574,7 @@ TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
     EXPECT_EQ(rig.data().Records, erased);
     rig.view.undo(*rig.editor);
     EXPECT_EQ(rig.data().Records, edited);
-    EXPECT_EQ(rig.editor->Rows.size(), 2u);
+    EXPECT_EQ(rig.editor->List().Rows().size(), 2u);
     rig.view.undo(*rig.editor);
     EXPECT_EQ(rig.data().Records, original);
     // Back where the file was opened: no changes, no mark.
@@ -588,13 +588,13 @@ TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
     EXPECT_TRUE(rig.editor->Modified());
 
     // Saved here, then undone: changed again; redone: saved state.
-    rig.editor->FileSave1Execute();
+    rig.editor->Save();
     EXPECT_FALSE(rig.editor->Modified());
     rig.view.undo(*rig.editor);
     EXPECT_TRUE(rig.editor->Modified());
     // A new change after the undo: the saved state cannot come back.
     rig.view.edits.push_back(Bytes{0, 8});
-    rig.editor->EditRecord(0);
+    rig.editor->EditRow(0);
     EXPECT_EQ(rig.view.history.size(), 2u);
     rig.view.undo(*rig.editor);
     rig.view.undo(*rig.editor);
@@ -604,7 +604,7 @@ TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
 
     // New starts an empty history.
     rig.dialogs.answers = {Answer::Discard, Answer::Ok};
-    rig.editor->FileNew1Execute();
+    rig.editor->NewImage();
     EXPECT_TRUE(rig.view.history.empty());
     EXPECT_FALSE(rig.editor->Modified());
 }
@@ -614,7 +614,7 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     const std::string path = rig.put("TYPEA_q.bin", EditorRig::image({{0x10, {0, 1}}}));
     const auto change = [&rig] {
         rig.view.edits.push_back(Bytes{0, static_cast<std::uint8_t>(rig.data().Records[0].Data[1] + 1)});
-        rig.editor->EditRecord(0);
+        rig.editor->EditRow(0);
         ASSERT_TRUE(rig.editor->Modified());
     };
     const auto asked = [&rig](std::size_t from) {
@@ -630,9 +630,9 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
 
     // Cancel on each path keeps the image and its changes.
     const std::vector<std::pair<const char*, std::function<void()>>> paths = {
-        {"new", [&rig] { rig.editor->FileNew1Execute(); }},
-        {"open", [&rig] { rig.editor->FileOpenClick(); }},
-        {"receive", [&rig] { rig.editor->ParamUpLoad1Execute(); }},
+        {"new", [&rig] { rig.editor->NewImage(); }},
+        {"open", [&rig] { rig.editor->Open(); }},
+        {"receive", [&rig] { rig.editor->Receive(); }},
         {"close", [&rig] { EXPECT_FALSE(rig.editor->ConfirmDiscardChanges()); }},
     };
     change();
@@ -645,13 +645,13 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
         EXPECT_EQ(rig.dialogs.messages.size(), from + 1); // nothing asked after it
         EXPECT_TRUE(rig.editor->Modified());
         EXPECT_EQ(rig.data().Records.size(), 1u);
-        EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
+        EXPECT_EQ(rig.editor->CurrentType(), "TYPEA");
         EXPECT_TRUE(rig.host.modes.empty());
     }
 
     // Save writes the file under its name, then the command goes on.
     rig.dialogs.answers = {Answer::Save, Answer::Ok};
-    rig.editor->FileNew1Execute();
+    rig.editor->NewImage();
     EXPECT_TRUE(rig.data().Records.empty());
     const TModelData type{"QEL1", "AB", "SYSNAME"};
     TQELParamData saved;
@@ -672,14 +672,14 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     // A new image has no name: Save asks for one, and a cancelled Save As
     // stops the command.
     rig.dialogs.answers = {Answer::Discard, Answer::Ok};
-    rig.editor->FileNew1Execute();
+    rig.editor->NewImage();
     rig.view.pick = 0;
     rig.view.edits.push_back(Bytes{0, 5});
     rig.editor->AddRecord();
     ASSERT_EQ(rig.data().Records, (TParams{{0x10, {0, 5}}}));
     const std::size_t requests = rig.dialogs.fileRequests.size();
     rig.dialogs.answers = {Answer::Save};
-    rig.editor->FileNew1Execute();
+    rig.editor->NewImage();
     EXPECT_EQ(rig.dialogs.fileRequests.size(), requests + 1);
     EXPECT_TRUE(rig.dialogs.fileRequests.back().save);
     EXPECT_EQ(rig.data().Records.size(), 1u);
@@ -688,7 +688,7 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     // Sent: no changes left.
     rig.host.transfer = [](const TransferJob&) { return TransferResult{kStateCompleted, {}}; };
     rig.dialogs.answers = {Answer::Ok};
-    rig.editor->ParamDownLoad1Execute();
+    rig.editor->Send();
     EXPECT_FALSE(rig.editor->Modified());
     EXPECT_NE(rig.view.title.back(), '*');
 }
@@ -696,38 +696,38 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
 TEST(ParamEditor, SearchSelectsOrReports) {
     EditorRig rig;
     rig.open(rig.put("TYPEA_s.bin", EditorRig::image({{0x10, {0, 1}}, {0x1A, {2}}, {0x1A, {3}}})));
-    rig.editor->IdSearchButtonClick("1a");
+    rig.editor->SearchId("1a");
     EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(1));
-    rig.editor->ListView1ColumnClick(kColumnSize);
-    rig.editor->ListView1ColumnClick(kColumnSize); // descending: 0010 (2 bytes) first
-    rig.editor->IdSearchButtonClick("1A");
+    rig.editor->SortByColumn(kColumnSize);
+    rig.editor->SortByColumn(kColumnSize); // descending: 0010 (2 bytes) first
+    rig.editor->SearchId("1A");
     EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(1));
     const std::size_t messages = rig.dialogs.messages.size();
-    rig.editor->IdSearchButtonClick("");
+    rig.editor->SearchId("");
     EXPECT_EQ(rig.dialogs.messages.size(), messages);
-    rig.editor->IdSearchButtonClick("FFFF");
+    rig.editor->SearchId("FFFF");
     EXPECT_EQ(rig.dialogs.messages.back().text, "IDは見つかりませんでした。");
     EXPECT_EQ(rig.dialogs.messages.back().caption, "ID検索");
 }
 
 TEST(ParamEditor, ColumnClicksSortTheRowsAndKeepTheirTicks) {
     EditorRig rig;
-    rig.editor->ListView1ColumnClick(kColumnSize); // before any image: ignored
-    EXPECT_EQ(rig.editor->SortState, kSortImageOrder);
+    rig.editor->SortByColumn(kColumnSize); // before any image: ignored
+    EXPECT_EQ(rig.editor->List().SortState(), kSortImageOrder);
     rig.open(rig.put("TYPEA_c.bin", EditorRig::image({{0x30, Bytes(10, 0)}, {0x10, Bytes(9, 0)},
                                                       {0x20, {1}}})));
     rig.editor->SetRowChecked(0, true); // 0030
-    rig.editor->ListView1ColumnClick(kColumnSize);
+    rig.editor->SortByColumn(kColumnSize);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020", "0010", "0030"}));
     EXPECT_EQ(rig.view.status[2], "サイズ： 昇順");
-    EXPECT_TRUE(rig.editor->Rows[2].Checked);
-    rig.editor->ListView1ColumnClick(kColumnSize);
+    EXPECT_TRUE(rig.editor->List().Rows()[2].Checked);
+    rig.editor->SortByColumn(kColumnSize);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0030", "0010", "0020"}));
-    rig.editor->ListView1ColumnClick(kColumnSize);
+    rig.editor->SortByColumn(kColumnSize);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0030", "0010", "0020"}));
     EXPECT_EQ(rig.view.status[2], "データレコード： 取得順");
-    rig.editor->ListView1ColumnClick(3); // Data: ignored
-    EXPECT_EQ(rig.editor->SortState, kSortImageOrder);
+    rig.editor->SortByColumn(3); // Data: ignored
+    EXPECT_EQ(rig.editor->List().SortState(), kSortImageOrder);
 }
 
 TEST(ParamEditor, MachineTypeSwitch) {
@@ -735,27 +735,27 @@ TEST(ParamEditor, MachineTypeSwitch) {
     rig.open(rig.put("TYPEA_t.bin", EditorRig::image({{0x10, {0, 50}}})));
     // Cancel: the box returns to the current type.
     rig.dialogs.answers.push_back(Answer::Cancel);
-    rig.editor->ComboBox1Change(1);
+    rig.editor->ChangeMachineType(1);
     EXPECT_EQ(rig.dialogs.messages.back().text, "機種データファイルを変更しますか？");
     EXPECT_EQ(rig.view.selected, 0);
-    EXPECT_EQ(rig.editor->CurrentType, "TYPEA");
+    EXPECT_EQ(rig.editor->CurrentType(), "TYPEA");
 
     // OK: the new definitions describe the rows; image and title stay.
     const std::string title = rig.view.title;
-    rig.editor->ComboBox1Change(1);
-    EXPECT_EQ(rig.editor->CurrentType, "TYPEB");
-    EXPECT_EQ(rig.editor->Rows[0].Texts.Description, "Speed B");
-    EXPECT_EQ(rig.editor->Rows[0].Texts.Maximum, "03E8");
+    rig.editor->ChangeMachineType(1);
+    EXPECT_EQ(rig.editor->CurrentType(), "TYPEB");
+    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Description, "Speed B");
+    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Maximum, "03E8");
     EXPECT_EQ(rig.view.title, title);
     EXPECT_GT(rig.view.focused, 0);
 
     // A broken definition file: reported by the loader, nothing changes.
     writeFile(rig.dir.file("TYPEA.cfg"), "not a definition file\r\n");
-    rig.editor->ComboBox1Change(0);
+    rig.editor->ChangeMachineType(0);
     EXPECT_EQ(rig.dialogs.messages.back().caption, "ファイルオープンエラー");
-    EXPECT_EQ(rig.editor->CurrentType, "TYPEB");
+    EXPECT_EQ(rig.editor->CurrentType(), "TYPEB");
     EXPECT_EQ(rig.view.selected, 1);
-    EXPECT_EQ(rig.editor->Rows[0].Texts.Description, "Speed B");
+    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Description, "Speed B");
 }
 
 // The switch reads the same records with other definitions: it discards
@@ -765,13 +765,13 @@ TEST(ParamEditor, MachineTypeSwitchKeepsChangesAndTheEditCommands) {
     EditorRig rig;
     rig.open(rig.put("TYPEA_k.bin", EditorRig::image({{0x10, {0, 1}}})));
     rig.view.edits.push_back(Bytes{0, 2});
-    rig.editor->EditRecord(0);
+    rig.editor->EditRow(0);
     ASSERT_TRUE(rig.editor->Modified());
     const std::size_t from = rig.dialogs.messages.size();
-    rig.editor->ComboBox1Change(1);
+    rig.editor->ChangeMachineType(1);
     ASSERT_EQ(rig.dialogs.messages.size(), from + 1);
     EXPECT_EQ(rig.dialogs.messages.back().text, "機種データファイルを変更しますか？");
-    EXPECT_EQ(rig.editor->CurrentType, "TYPEB");
+    EXPECT_EQ(rig.editor->CurrentType(), "TYPEB");
     EXPECT_TRUE(rig.editor->Modified());
     EXPECT_EQ(rig.view.title.substr(rig.view.title.size() - 2), " *");
     EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 2}}}));
@@ -780,8 +780,8 @@ TEST(ParamEditor, MachineTypeSwitchKeepsChangesAndTheEditCommands) {
     EditorRig fresh;
     EXPECT_FALSE(fresh.view.editEnabled);
     EXPECT_FALSE(fresh.view.addEnabled);
-    fresh.editor->FileNew1Execute();
-    fresh.editor->ComboBox1Change(1);
+    fresh.editor->NewImage();
+    fresh.editor->ChangeMachineType(1);
     EXPECT_FALSE(fresh.view.enabled); // the list has no rows
     EXPECT_TRUE(fresh.view.editEnabled);
     EXPECT_TRUE(fresh.view.addEnabled);
@@ -800,14 +800,14 @@ TEST(ParamEditor, ReceiveTakesTheImageAsNew) {
         EXPECT_TRUE(job.Bytes.empty());
         return TransferResult{kStateCompleted, printer};
     };
-    rig.editor->ParamRecvClick();
+    rig.editor->ReceiveEntry();
     EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorRead}));
     EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"パラメータの読み込み"}));
     EXPECT_EQ(rig.host.flushes, 1);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
     EXPECT_EQ(rig.data().ImageSize, 800);
-    EXPECT_EQ(rig.editor->FileTail, kNewTail);
-    EXPECT_FALSE(rig.editor->HasFileName);
+    EXPECT_EQ(rig.editor->File().Tail(), kNewTail);
+    EXPECT_FALSE(rig.editor->File().HasFileName());
     EXPECT_EQ(rig.view.title, "QEL - TYPEA_新規.bin");
     EXPECT_TRUE(rig.view.enabled);
     EXPECT_EQ(rig.dialogs.messages.back().text, "データ取得が終了しました。");
@@ -815,21 +815,21 @@ TEST(ParamEditor, ReceiveTakesTheImageAsNew) {
     // Cancelled, or an image that does not decode: silent, nothing changes.
     rig.host.transfer = [](const TransferJob&) { return TransferResult{kStateCancelled, {}}; };
     const std::size_t messages = rig.dialogs.messages.size();
-    rig.editor->ParamRecvClick();
+    rig.editor->ReceiveEntry();
     EXPECT_EQ(rig.dialogs.messages.size(), messages + 1); // the question only
     Bytes broken = printer;
     broken[0] = 'X';
     rig.host.transfer = [&](const TransferJob&) {
         return TransferResult{kStateCompleted, broken};
     };
-    rig.editor->ParamRecvClick();
+    rig.editor->ReceiveEntry();
     EXPECT_EQ(rig.dialogs.messages.back().text, "OS言語マジックが一致しませんでした。");
     EXPECT_EQ(rig.data().Image, printer);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
 
     // Cancel at the question: no transfer.
     rig.dialogs.answers.push_back(Answer::Cancel);
-    rig.editor->ParamUpLoad1Execute();
+    rig.editor->Receive();
     EXPECT_EQ(rig.host.modes.size(), 3u);
 }
 
@@ -838,14 +838,14 @@ TEST(ParamEditor, SendWritesTheBuiltImage) {
                   "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
     rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}})));
     rig.editor->SetRowChecked(1, true);
-    rig.editor->EraseButtonClick();
+    rig.editor->EraseTicked();
     Bytes sent;
     rig.host.transfer = [&](const TransferJob& job) {
         EXPECT_EQ(job.RemoteFileName, "up.prm");
         sent = job.Bytes;
         return TransferResult{kStateCompleted, job.Bytes};
     };
-    rig.editor->ParamSendClick();
+    rig.editor->SendEntry();
     EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorWrite}));
     EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"Writing of a parameter"}));
     EXPECT_EQ(sent, EditorRig::image({{0x10, {0, 1}}}));
@@ -853,7 +853,7 @@ TEST(ParamEditor, SendWritesTheBuiltImage) {
 
     // Cancel at the question: nothing is built or sent.
     rig.dialogs.answers.push_back(Answer::Cancel);
-    rig.editor->ParamSendClick();
+    rig.editor->SendEntry();
     EXPECT_EQ(rig.host.modes.size(), 1u);
 }
 
@@ -861,27 +861,46 @@ TEST(ParamEditor, CommunicationTypeSwitchRoutesTheEntries) {
     EditorRig rig;
     std::vector<LanOperation> lan;
     rig.editor->RunLanOperation = [&](LanOperation op) { lan.push_back(op); };
-    rig.editor->CommChgButtonClick();
-    EXPECT_EQ(rig.editor->CommType, 1);
+    rig.editor->ToggleCommType();
+    EXPECT_EQ(rig.editor->CommType(), 1);
     EXPECT_EQ(rig.view.status[3], "通信設定： ＵＤＰ");
     EXPECT_EQ(rig.view.commType, 1);
-    rig.editor->ParamRecvClick();
-    rig.editor->ParamSendClick();
+    rig.editor->ReceiveEntry();
+    rig.editor->SendEntry();
     EXPECT_EQ(lan, (std::vector<LanOperation>{LanOperation::ParameterReceive,
                                               LanOperation::ParameterSend}));
     EXPECT_TRUE(rig.host.modes.empty());
-    rig.editor->CommChgButtonClick();
-    EXPECT_EQ(rig.editor->CommType, 0);
+    rig.editor->ToggleCommType();
+    EXPECT_EQ(rig.editor->CommType(), 0);
     EXPECT_EQ(rig.view.status[3], "通信設定： シリアル");
 }
 
 TEST(ParamEditor, PrinterNameZeroStopsBeforeAnyTransfer) {
     EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nPRFileName=0\r\n"
                   "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
-    rig.editor->ParamUpLoad1Execute();
+    rig.editor->Receive();
     EXPECT_TRUE(rig.host.modes.empty());
     EXPECT_EQ(rig.host.flushes, 0);
     EXPECT_EQ(rig.dialogs.messages.back().caption, "ファイル名確認");
+}
+
+TEST(ParamEditor, StoredColumnWidthsFallBackToTheDesign) {
+    const std::array<int, 6> design = {64, 256, 50, 160, 50, 50};
+    const std::pair<const char*, std::array<int, 6>> cases[] = {
+        {"", design},
+        {"70,200,40,100,30,30", {70, 200, 40, 100, 30, 30}},
+        {"70, 200 ,40,100,30,30", {70, 200, 40, 100, 30, 30}},
+        {"70,200,40,100,30", design},        // five entries
+        {"70,200,40,100,30,30,9", design},   // seven
+        {"70,x,40,100,30,30", design},       // not a number
+        {"70,-1,40,100,30,30", design},      // negative
+        {"70,,40,100,30,30", design},
+    };
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseColumnWidths(text), want);
+    }
+    EXPECT_EQ(JoinColumnWidths(design), "64,256,50,160,50,50");
 }
 
 } // namespace

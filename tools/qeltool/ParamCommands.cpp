@@ -8,8 +8,8 @@
 
 #include "core/common/FileIo.h"
 #include "core/common/Language.h"
-#include "core/editor/EditorRows.h"
-#include "core/editor/FileNaming.h"
+#include "core/params/ListRows.h"
+#include "core/params/FileNaming.h"
 #include "core/params/CsvListing.h"
 #include "core/params/ParamRows.h"
 #include "core/params/QelFormatData.h"
@@ -243,9 +243,9 @@ RowOrder rowOrder(const std::string& sort, bool descending) {
 }
 
 // The rows as the list shows them, in the order given.
-std::vector<qel::EditorRow> sortedRows(const qel::TParams& records,
+std::vector<qel::ListRow> sortedRows(const qel::TParams& records,
                                        const qel::TQELFormatData& formats, RowOrder order) {
-    std::vector<qel::EditorRow> rows = qel::MakeEditorRows(records, &formats);
+    std::vector<qel::ListRow> rows = qel::MakeListRows(records, &formats);
     qel::SortRows(rows, order.sortState, order.column);
     return rows;
 }
@@ -343,7 +343,7 @@ int runCsv(const std::string& config, const std::string& name, const std::string
     auto data = loadImage(*type.settings, image);
     const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
     std::vector<qel::ParamRowTexts> rows;
-    for (qel::EditorRow& row : sortedRows(data->Records, formats, order)) {
+    for (qel::ListRow& row : sortedRows(data->Records, formats, order)) {
         rows.push_back(std::move(row.Texts));
     }
     writeOutput(out, qel::MakeCsvListing(data->FirmVersion, type.settings->CurrentType, rows));
@@ -358,7 +358,7 @@ int runList(const std::string& config, const std::string& name, const std::strin
     auto data = loadImage(*type.settings, image);
     const qel::TQELFormatData formats = rowFormats(type, cfg, config, dialogs);
     Json rows = Json::array();
-    for (const qel::EditorRow& row : sortedRows(data->Records, formats, order)) {
+    for (const qel::ListRow& row : sortedRows(data->Records, formats, order)) {
         const char* colour = "none";
         if (row.Colour == qel::RowColour::InRange) {
             colour = "in-range";

@@ -1,9 +1,9 @@
 #pragma once
 // The parameter editor: the list of an image's data records, the machine
 // type they are read with, the editor's files and its own send and receive.
-// This class holds the editor's state and the logic of every command; the
-// window shows what it is told through EditorView and answers questions
-// through Dialogs, so the whole editor runs without a display.
+// TParamEditor runs every command over the pieces that hold the editor's
+// state; the window shows what it is told through EditorView and answers
+// questions through Dialogs, so the whole editor runs without a display.
 //
 // The editor owns its image, its definitions and its machine type. It takes
 // a copy of the settings it needs when it starts and hands back its list
@@ -14,10 +14,14 @@
 // view and to dialogs are UTF-8; file names and folders are paths in the
 // platform's own form.
 
-#include "core/editor/EditorRows.h"
-#include "core/editor/FileNaming.h"
+#include "core/editor/ChangeCount.h"
+#include "core/editor/EditorFile.h"
+#include "core/editor/EditorTransfers.h"
+#include "core/editor/ParamList.h"
 #include "core/editor/RecordEdit.h"
 #include "core/ops/LanOperations.h"
+#include "core/params/FileNaming.h"
+#include "core/params/ListRows.h"
 #include "core/params/ModelData.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
@@ -117,6 +121,11 @@ public:
     virtual void ChangesCleared() {}
 };
 
+// The editor's commands. Each is named by what it does; the window's handlers
+// (TEditorPanel), named after their controls, call them. The editor owns the
+// pieces that hold its state: the image and its definitions, the list and
+// its order (ParamList), the file (EditorFile), the change count
+// (ChangeCount) and the transfers (EditorTransfers).
 class TParamEditor {
 public:
     // The design widths of the six columns.
@@ -139,19 +148,22 @@ public:
         const std::array<int, kColumnCount>& columnWidths) const;
 
     // The list.
-    bool RefillList();
-    void ListView1ColumnClick(int column);
-    void IdSearchButtonClick(std::string_view searchText);
-    void EraseButtonClick();
+    void RefillList();
+    void SortByColumn(int column);
+    void SearchId(std::string_view searchText);
     // The check box of a row (displayed order), as the user ticks it.
     void SetRowChecked(std::size_t row, bool checked);
-    void ComboBox1Change(int index);
+    // Removes the records of the ticked rows (after a question).
+    void EraseTicked();
+
+    // The machine type. The entry `index` of the type box, after a question.
+    void ChangeMachineType(int index);
+    // Loads the machine type's definitions and makes it current.
     SwitchOutcome SwitchMachineType(const std::string& name);
-    void EnableImageCommands(bool on);
 
     // Editing. The edit dialog for the record of this row (displayed order);
     // without a row, a message asks for one.
-    void EditRecord(std::optional<std::size_t> row);
+    void EditRow(std::optional<std::size_t> row);
     // A record the machine type defines but the image lacks: picked from a
     // list, zero-filled at its defined size, edited, appended to the image.
     void AddRecord();
@@ -160,66 +172,59 @@ public:
     void RedoChange(const RecordsChange& change);
     // The image has changes not saved or sent since the last New, Open,
     // Receive, Save or Send.
-    [[nodiscard]] bool Modified() const;
+    [[nodiscard]] bool Modified() const { return changes_.Modified(); }
     // Before changes could be lost: asks Save, Discard or Cancel when there
     // are any. True to go on (none, saved, or discarded).
     bool ConfirmDiscardChanges();
 
     // Files.
-    void FileNew1Execute();
-    void FileOpenClick();
+    void NewImage();
+    // Open: the question, the open dialog, then OpenFile.
+    void Open();
     // Open's work once a file is chosen (the open dialog, or the command
     // line): decode, recognise the machine type, show.
-    void OpenImageFile(const std::filesystem::path& path);
-    void FileSave1Execute();
-    void FileSaveAs1Execute();
+    void OpenFile(const std::filesystem::path& path);
+    void Save();
+    void SaveAs();
 
-    // Send and receive.
-    void ParamUpLoad1Execute();
-    void ParamDownLoad1Execute();
+    // The printer.
+    void Receive();
+    void Send();
     // The receive and send entries of the menu and tool bar: the editor's
-    // commands with the serial type, the LAN operations with the UDP type.
-    void ParamRecvClick();
-    void ParamSendClick();
-    void SetSerialComm();
-    void SetUdpComm();
-    void CommChgButtonClick();
+    // own with the serial type, the LAN operations with the UDP type.
+    void ReceiveEntry();
+    void SendEntry();
+    void UseSerialComm();
+    void UseUdpComm();
+    void ToggleCommType();
+    [[nodiscard]] std::int32_t CommType() const { return transfers_.CommType(); }
     // Runs a LAN operation (the main window's handlers).
     std::function<void(LanOperation)> RunLanOperation;
 
-    // State.
-    std::int32_t SortState = kSortImageOrder;
-    std::int32_t ColumnToSort = kColumnDataId;
-    std::int32_t CommType = 0;
-    // The machine type the image is read with and its header values.
-    std::string CurrentType;
-    TModelData CurrentTypeData;
-    // The file name without its machine-type prefix; empty while no image
-    // exists.
-    std::filesystem::path FileTail;
-    bool HasFileName = false;
-    // The rows in their displayed order.
-    std::vector<EditorRow> Rows;
-    // The machine-type box's entries (cp932) and the selected one (-1: none).
-    std::vector<std::string> MachineTypes;
-    int SelectedType = -1;
-    // The folder of the file last opened or saved; empty before the first.
-    std::filesystem::path FileFolder;
-
-    // The image and the definitions it is shown with (null while the
-    // machine type has none).
+    // What the window and the tests read.
+    [[nodiscard]] const ParamList& List() const { return list_; }
+    [[nodiscard]] const EditorFile& File() const { return file_; }
     [[nodiscard]] const TQELParamData& Image() const { return image_; }
+    // The definitions the image is shown with (null while the machine type
+    // has none), the machine type and its header values.
     [[nodiscard]] const TQELFormatData* Definitions() const { return definitions_.get(); }
-
-    [[nodiscard]] const std::string& Language() const;
+    [[nodiscard]] const std::string& CurrentType() const { return currentType_; }
+    [[nodiscard]] const TModelData& CurrentTypeData() const { return currentTypeData_; }
+    // The machine-type box's entries (cp932) and the selected one (-1: none).
+    [[nodiscard]] const std::vector<std::string>& MachineTypes() const { return machineTypes_; }
+    [[nodiscard]] int SelectedType() const { return selectedType_; }
     [[nodiscard]] std::string ComboText() const;
+    [[nodiscard]] const std::string& Language() const;
 
 private:
-    void setTitleFor(const std::filesystem::path& folder, const std::string& machineType);
-    void selectCurrentType();
+    void enableImageCommands(bool on);
     void updateEditCommands();
-    [[nodiscard]] std::filesystem::path composedSaveName() const;
-    [[nodiscard]] bool isLastSavedFile(const std::filesystem::path& path) const;
+    void selectCurrentType();
+    void showTitle();
+    void showRecord(std::int32_t record);
+    void commitChange(RecordsChange change);
+    // A new image took the place of the old: nothing to save, a new history.
+    void restartHistory();
     bool saveBinary(const std::filesystem::path& path);
     bool saveCsv(const std::filesystem::path& path);
     void fileError(const std::string& what, const std::filesystem::path& path,
@@ -227,29 +232,22 @@ private:
     // A message about an image that did not read or build; a checksum error
     // offers to keep the raw bytes.
     void imageError(const ImageResult& result, const std::vector<std::uint8_t>& raw);
-    bool checkRemoteName(const std::string& name);
-    void commitChange(RecordsChange change);
-    void showRecord(std::int32_t tag);
-    void markClean(bool newHistory);
-    void showTitle();
     [[nodiscard]] const TFormat* definitionOf(std::uint16_t dataId) const;
 
     EditorSettings settings_;
     Dialogs& dialogs_;
     EditorView& view_;
-    LanHost& host_;
     ProgramFolders folders_;
     TQELParamData image_;
     std::unique_ptr<TQELFormatData> definitions_;
-    // The file last opened or saved in the binary format: the one Save may
-    // write without asking.
-    std::filesystem::path savedFile_;
-    std::string titleBase_; // UTF-8; empty for the window's own caption
-    // Changes made minus changes undone since the history began, and that
-    // count when the image was last saved or sent (none once that state can
-    // no longer be reached by undo and redo).
-    long position_ = 0;
-    std::optional<long> savedPosition_ = 0;
+    std::string currentType_;
+    TModelData currentTypeData_;
+    std::vector<std::string> machineTypes_;
+    int selectedType_ = -1;
+    ParamList list_;
+    EditorFile file_;
+    ChangeCount changes_;
+    EditorTransfers transfers_;
 };
 
 // Column widths as Config.ini keeps them: "64,256,50,160,50,50".

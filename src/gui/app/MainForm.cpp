@@ -233,8 +233,8 @@ void TMainForm::FormCreate(std::unique_ptr<TQELIniFile> settings) {
     Editor->editor().RunLanOperation = [this](LanOperation op) { RunOperation(op); };
     Editor->StartDefinitions();
 
-    // 6. The editor's communication type starts as serial.
-    Editor->editor().CommType = 0;
+    // 6. The editor's communication type starts as serial (as every editor
+    //    does; see EditorTransfers).
 
     // 7. Serial ports with the configured port and line settings.
     CommPorts = std::make_unique<Comm>();

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         if (!options.imageFile.isEmpty()) {
             // Once the window stands, so that any message shows over it.
             QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file = options.imageFile] {
-                form->Editor->editor().OpenImageFile(qel::text::toPath(file));
+                form->Editor->editor().OpenFile(qel::text::toPath(file));
             });
         }
         if (!options.screenshotsDir.isEmpty()) {

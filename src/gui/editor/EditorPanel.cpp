@@ -77,7 +77,7 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     header->setSectionsMovable(false);
     header->setMinimumSectionSize(0);
     connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { editor_->ListView1ColumnClick(column); ShowSortIndicator(); });
+            [this](int column) { ListView1ColumnClick(column); });
     // Each column keeps its own minimum width when the user drags it; stored
     // widths are applied as they are.
     connect(header, &QHeaderView::sectionResized, this, [this, header](int i, int, int size) {
@@ -95,19 +95,18 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     BuildToolBar();
 
     connect(c_.machineTypes, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { editor_->ComboBox1Change(index); });
-    connect(c_.searchButton, &QPushButton::clicked, this,
-            [this] { editor_->IdSearchButtonClick(text::toUtf8(c_.searchEdit->text())); });
+            [this](int index) { ComboBox1Change(index); });
+    connect(c_.searchButton, &QPushButton::clicked, this, [this] { IdSearchButtonClick(); });
     c_.searchEdit->installEventFilter(this);
 
-    connect(c_.fileNew, &QAction::triggered, this, [this] { editor_->FileNew1Execute(); });
-    connect(c_.fileOpen, &QAction::triggered, this, [this] { editor_->FileOpenClick(); });
-    connect(c_.fileSave, &QAction::triggered, this, [this] { editor_->FileSave1Execute(); });
-    connect(c_.fileSaveAs, &QAction::triggered, this, [this] { editor_->FileSaveAs1Execute(); });
-    connect(c_.paramRecv, &QAction::triggered, this, [this] { editor_->ParamRecvClick(); });
-    connect(c_.paramSend, &QAction::triggered, this, [this] { editor_->ParamSendClick(); });
-    connect(c_.commTypeSerial, &QAction::triggered, this, [this] { editor_->SetSerialComm(); });
-    connect(c_.commTypeUdp, &QAction::triggered, this, [this] { editor_->SetUdpComm(); });
+    connect(c_.fileNew, &QAction::triggered, this, [this] { FileNew1Execute(); });
+    connect(c_.fileOpen, &QAction::triggered, this, [this] { FileOpenClick(); });
+    connect(c_.fileSave, &QAction::triggered, this, [this] { FileSave1Execute(); });
+    connect(c_.fileSaveAs, &QAction::triggered, this, [this] { FileSaveAs1Execute(); });
+    connect(c_.paramRecv, &QAction::triggered, this, [this] { ParamRecvClick(); });
+    connect(c_.paramSend, &QAction::triggered, this, [this] { ParamSendClick(); });
+    connect(c_.commTypeSerial, &QAction::triggered, this, [this] { CommTypeSerialClick(); });
+    connect(c_.commTypeUdp, &QAction::triggered, this, [this] { CommTypeUdpClick(); });
     c_.fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     setHint(c_.fileNew, "新規作成|新しいパラメータファイルを作成する");
     setHint(c_.fileOpen, "開く|既存のファイルを開く");
@@ -142,7 +141,7 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     connect(undoStack_, &QUndoStack::canRedoChanged, c_.redo, &QAction::setEnabled);
     connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) {
-            editor_->EditRecord(static_cast<std::size_t>(index.row()));
+            editor_->EditRow(static_cast<std::size_t>(index.row()));
         }
     });
     list->installEventFilter(this);
@@ -150,8 +149,17 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
 
 void TEditorPanel::EditCurrentRecord() {
     const QModelIndex current = c_.list->selectionModel()->currentIndex();
-    editor_->EditRecord(current.isValid() ? std::optional<std::size_t>(current.row())
-                                          : std::nullopt);
+    editor_->EditRow(current.isValid() ? std::optional<std::size_t>(current.row())
+                                       : std::nullopt);
+}
+
+void TEditorPanel::ListView1ColumnClick(int column) {
+    editor_->SortByColumn(column);
+    ShowSortIndicator();
+}
+
+void TEditorPanel::IdSearchButtonClick() {
+    editor_->SearchId(text::toUtf8(c_.searchEdit->text()));
 }
 
 std::optional<std::vector<std::uint8_t>> TEditorPanel::EditRecord(
@@ -224,12 +232,12 @@ void TEditorPanel::BuildToolBar() {
                                QString::fromUtf8("削除"), this);
     eraseAction_->setObjectName(QStringLiteral("EraseAction"));
     eraseAction_->setToolTip(QString::fromUtf8("チェックしたデータレコードを削除"));
-    connect(eraseAction_, &QAction::triggered, this, [this] { editor_->EraseButtonClick(); });
+    connect(eraseAction_, &QAction::triggered, this, [this] { EraseButtonClick(); });
     commChgAction_ = new QAction(style->standardIcon(QStyle::SP_BrowserReload),
                                  QString::fromUtf8("通信切替"), this);
     commChgAction_->setObjectName(QStringLiteral("CommChgAction"));
     commChgAction_->setToolTip(QString::fromUtf8("通信切替"));
-    connect(commChgAction_, &QAction::triggered, this, [this] { editor_->CommChgButtonClick(); });
+    connect(commChgAction_, &QAction::triggered, this, [this] { CommChgButtonClick(); });
 
     QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().first();
     const std::pair<QAction*, const char*> buttons[] = {
@@ -274,12 +282,13 @@ EditorListState TEditorPanel::StoreState() const {
 
 void TEditorPanel::ShowSortIndicator() {
     QHeaderView* header = c_.list->horizontalHeader();
-    const bool sorted = editor_->SortState != kSortImageOrder;
+    const ParamList& list = editor_->List();
+    const bool sorted = list.SortState() != kSortImageOrder;
     header->setSortIndicatorShown(sorted);
     if (sorted) {
-        header->setSortIndicator(editor_->ColumnToSort, editor_->SortState == kSortAscending
-                                                            ? Qt::AscendingOrder
-                                                            : Qt::DescendingOrder);
+        header->setSortIndicator(list.ColumnToSort(), list.SortState() == kSortAscending
+                                                           ? Qt::AscendingOrder
+                                                           : Qt::DescendingOrder);
     }
 }
 

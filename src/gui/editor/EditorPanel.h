@@ -64,6 +64,24 @@ public:
     // Start-up steps of the editor (before the serial ports, and last).
     void StartDefinitions();
     void StartStatus();
+
+    // The handlers of the editor's controls, named after them; each runs the
+    // editor's command of that name's meaning.
+    void FileNew1Execute() { editor_->NewImage(); }
+    void FileOpenClick() { editor_->Open(); }
+    void FileSave1Execute() { editor_->Save(); }
+    void FileSaveAs1Execute() { editor_->SaveAs(); }
+    void ParamUpLoad1Execute() { editor_->Receive(); }
+    void ParamDownLoad1Execute() { editor_->Send(); }
+    void ParamRecvClick() { editor_->ReceiveEntry(); }
+    void ParamSendClick() { editor_->SendEntry(); }
+    void ListView1ColumnClick(int column);
+    void IdSearchButtonClick();
+    void EraseButtonClick() { editor_->EraseTicked(); }
+    void ComboBox1Change(int index) { editor_->ChangeMachineType(index); }
+    void CommChgButtonClick() { editor_->ToggleCommType(); }
+    void CommTypeSerialClick() { editor_->UseSerialComm(); }
+    void CommTypeUdpClick() { editor_->UseUdpComm(); }
     // Close: the sort state and the column widths, for the settings.
     [[nodiscard]] EditorListState StoreState() const;
 

@@ -11,7 +11,7 @@ const QColor ParamListModel::kOutOfRange(255, 175, 175);
 
 namespace {
 
-const std::string& columnText(const EditorRow& row, int column) {
+const std::string& columnText(const ListRow& row, int column) {
     switch (column) {
     case 0:
         return row.Texts.DataId;
@@ -34,7 +34,7 @@ ParamListModel::ParamListModel(TParamEditor& editor, QObject* parent)
     : QAbstractTableModel(parent), editor_(editor) {}
 
 int ParamListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(editor_.Rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(editor_.List().Size());
 }
 
 int ParamListModel::columnCount(const QModelIndex& parent) const {
@@ -42,10 +42,10 @@ int ParamListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ParamListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(editor_.Rows.size())) {
+    if (!index.isValid() || index.row() >= static_cast<int>(editor_.List().Size())) {
         return {};
     }
-    const EditorRow& row = editor_.Rows[static_cast<std::size_t>(index.row())];
+    const ListRow& row = editor_.List().Rows()[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return text::fromCp932(columnText(row, index.column()));
@@ -71,7 +71,7 @@ QVariant ParamListModel::data(const QModelIndex& index, int role) const {
 
 bool ParamListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() ||
-        index.row() >= static_cast<int>(editor_.Rows.size())) {
+        index.row() >= static_cast<int>(editor_.List().Size())) {
         return false;
     }
     editor_.SetRowChecked(static_cast<std::size_t>(index.row()),

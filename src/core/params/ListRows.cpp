@@ -1,4 +1,4 @@
-#include "core/editor/EditorRows.h"
+#include "core/params/ListRows.h"
 
 #include "core/params/RecordValue.h"
 
@@ -46,13 +46,13 @@ int CompareListText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-int ListView1Compare(const EditorRow& a, const EditorRow& b, std::int32_t sortState,
+int ListView1Compare(const ListRow& a, const ListRow& b, std::int32_t sortState,
                      std::int32_t columnToSort) {
     if (sortState == kSortImageOrder) {
         return (a.Tag > b.Tag) - (a.Tag < b.Tag);
     }
-    const EditorRow& first = sortState == kSortDescending ? b : a;
-    const EditorRow& second = sortState == kSortDescending ? a : b;
+    const ListRow& first = sortState == kSortDescending ? b : a;
+    const ListRow& second = sortState == kSortDescending ? a : b;
     switch (columnToSort) {
     case kColumnDataId:
         return CompareListText(first.Texts.DataId, second.Texts.DataId);
@@ -91,8 +91,8 @@ std::uint64_t textPrefix(const char* folded, std::size_t length, std::size_t fro
 
 // The rows in the order of the keys: each row moved once, read where it
 // lies and written in order.
-void applyOrder(std::vector<EditorRow>& rows, const std::vector<SortKey>& keys) {
-    std::vector<EditorRow> sorted;
+void applyOrder(std::vector<ListRow>& rows, const std::vector<SortKey>& keys) {
+    std::vector<ListRow> sorted;
     sorted.reserve(rows.size());
     for (const SortKey& k : keys) {
         sorted.push_back(std::move(rows[k.index]));
@@ -102,14 +102,14 @@ void applyOrder(std::vector<EditorRow>& rows, const std::vector<SortKey>& keys) 
 
 } // namespace
 
-void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t columnToSort) {
+void SortRows(std::vector<ListRow>& rows, std::int32_t sortState, std::int32_t columnToSort) {
     if (sortState == kSortImageOrder) {
         // Tags are unique: a plain sort is enough, and rows already in image
         // order (every refill) cost one pass.
         if (!std::is_sorted(rows.begin(), rows.end(),
-                            [](const EditorRow& a, const EditorRow& b) { return a.Tag < b.Tag; })) {
+                            [](const ListRow& a, const ListRow& b) { return a.Tag < b.Tag; })) {
             std::sort(rows.begin(), rows.end(),
-                      [](const EditorRow& a, const EditorRow& b) { return a.Tag < b.Tag; });
+                      [](const ListRow& a, const ListRow& b) { return a.Tag < b.Tag; });
         }
         return;
     }
@@ -123,13 +123,13 @@ void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t
     std::string store;
     if (columnToSort != kColumnSize) {
         std::size_t total = 0;
-        for (const EditorRow& row : rows) {
+        for (const ListRow& row : rows) {
             total +=
                 (columnToSort == kColumnDataId ? row.Texts.DataId : row.Texts.Description).size();
         }
         if (total > UINT32_MAX) {
             std::stable_sort(rows.begin(), rows.end(),
-                             [sortState, columnToSort](const EditorRow& a, const EditorRow& b) {
+                             [sortState, columnToSort](const ListRow& a, const ListRow& b) {
                                  return ListView1Compare(a, b, sortState, columnToSort) < 0;
                              });
             return;
@@ -138,7 +138,7 @@ void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t
     }
     std::size_t used = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const EditorRow& row = rows[i];
+        const ListRow& row = rows[i];
         SortKey& k = keys[i];
         k.index = static_cast<std::uint32_t>(i);
         if (columnToSort == kColumnSize) {
@@ -201,13 +201,13 @@ RowColour ColorRow(const TParamRecord& record, const TFormat* definition) {
     return RowColour::Default;
 }
 
-std::vector<EditorRow> MakeEditorRows(const TParams& records, const TQELFormatData* formats) {
-    std::vector<EditorRow> rows;
+std::vector<ListRow> MakeListRows(const TParams& records, const TQELFormatData* formats) {
+    std::vector<ListRow> rows;
     rows.reserve(records.size());
     std::int32_t tag = 0;
     for (const TParamRecord& r : records) {
         const TFormat* def = DefinitionOf(formats, r.DataId);
-        EditorRow& row = rows.emplace_back();
+        ListRow& row = rows.emplace_back();
         MakeRowTexts(r, def, row.Texts);
         row.Tag = tag++;
         row.SizeValue = static_cast<std::int32_t>(r.Size());
@@ -265,7 +265,7 @@ std::string FirmVersionText(std::string_view language, std::string_view firmVers
            text::displayFromCp932(firmVersionCp932);
 }
 
-std::size_t FindRowById(const std::vector<EditorRow>& rows, std::string_view searchText,
+std::size_t FindRowById(const std::vector<ListRow>& rows, std::string_view searchText,
                         bool& valid) {
     // The key filter lets blanks through; they carry no digit and are dropped.
     std::string digits;

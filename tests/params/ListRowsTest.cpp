@@ -1,20 +1,25 @@
-// The list's rules without a window: the comparison and the sort cycle, the
-// colour rule, the ID search, stored column widths, the file naming rule and
+// The list's rules without a window: the comparison, the sort and its cycle,
+// the colour rule, the ID search, the row texts, the file naming rule and
 // the machine-type detection.
 
-#include "core/editor/EditorRows.h"
-#include "core/editor/FileNaming.h"
-#include "core/editor/ParamEditor.h"
+#include "core/params/ListRows.h"
+#include "core/params/FileNaming.h"
+#include "core/params/ParamRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace qel::test {
 namespace {
 
-EditorRow row(std::int32_t tag, const char* id, const char* explanation, std::int32_t size) {
-    EditorRow r;
+ListRow row(std::int32_t tag, const std::string& id, const std::string& explanation,
+            std::int32_t size) {
+    ListRow r;
     r.Tag = tag;
     r.Texts.DataId = id;
     r.Texts.Description = explanation;
@@ -23,9 +28,9 @@ EditorRow row(std::int32_t tag, const char* id, const char* explanation, std::in
     return r;
 }
 
-std::vector<std::int32_t> tags(const std::vector<EditorRow>& rows) {
+std::vector<std::int32_t> tags(const std::vector<ListRow>& rows) {
     std::vector<std::int32_t> t;
-    for (const EditorRow& r : rows) {
+    for (const ListRow& r : rows) {
         t.push_back(r.Tag);
     }
     return t;
@@ -33,7 +38,7 @@ std::vector<std::int32_t> tags(const std::vector<EditorRow>& rows) {
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-TEST(EditorRows, TextComparisonFoldsLowerCaseOnBytes) {
+TEST(ListRows, TextComparisonFoldsLowerCaseOnBytes) {
     const struct {
         std::string a, b;
         int want;
@@ -56,9 +61,9 @@ TEST(EditorRows, TextComparisonFoldsLowerCaseOnBytes) {
     }
 }
 
-TEST(EditorRows, ComparisonTableOfSortStatesAndColumns) {
-    const EditorRow nine = row(0, "0010", "abc", 9);
-    const EditorRow ten = row(1, "0002", "ABD", 10);
+TEST(ListRows, ComparisonTableOfSortStatesAndColumns) {
+    const ListRow nine = row(0, "0010", "abc", 9);
+    const ListRow ten = row(1, "0002", "ABD", 10);
     const struct {
         std::int32_t state, column;
         int want; // sign of compare(nine, ten)
@@ -78,8 +83,8 @@ TEST(EditorRows, ComparisonTableOfSortStatesAndColumns) {
               0);
 }
 
-TEST(EditorRows, SortIsStableAndImageOrderComesBack) {
-    std::vector<EditorRow> rows = {row(0, "0003", "b", 2), row(1, "0001", "A", 10),
+TEST(ListRows, SortIsStableAndImageOrderComesBack) {
+    std::vector<ListRow> rows = {row(0, "0003", "b", 2), row(1, "0001", "A", 10),
                                    row(2, "0002", "a", 9), row(3, "0001", "B", 2)};
     SortRows(rows, kSortAscending, kColumnExplanation);
     EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{1, 2, 0, 3})); // A = a keep image order
@@ -91,7 +96,7 @@ TEST(EditorRows, SortIsStableAndImageOrderComesBack) {
     EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{0, 1, 2, 3}));
 }
 
-TEST(EditorRows, ColumnClickCycle) {
+TEST(ListRows, ColumnClickCycle) {
     struct Step {
         int column;
         bool hasImage;
@@ -124,7 +129,7 @@ TEST(EditorRows, ColumnClickCycle) {
     }
 }
 
-TEST(EditorRows, StatusTextsInBothLanguages) {
+TEST(ListRows, StatusTextsInBothLanguages) {
     EXPECT_EQ(SortStatusText("Japanese", kSortAscending, kColumnSize), "サイズ： 昇順");
     EXPECT_EQ(SortStatusText("Japanese", kSortDescending, kColumnDataId), "データID： 降順");
     EXPECT_EQ(SortStatusText("Japanese", kSortImageOrder, kColumnSize), "データレコード： 取得順");
@@ -138,7 +143,7 @@ TEST(EditorRows, StatusTextsInBothLanguages) {
 
 // Rows are coloured by the range rule edits are checked with (CheckRange):
 // limits inside, the value read by its class. The colours themselves stay.
-TEST(EditorRows, ColourFollowsTheEditRange) {
+TEST(ListRows, ColourFollowsTheEditRange) {
     const TFormat range0to100{0x1A, 2, "Speed", true, 0, 100};
     const TFormat minus1to10{0x1A, 1, "Offset", true, -1, 10};
     const TFormat signedMinus1to10{0x61, 1, "Offset", true, -1, 10};
@@ -168,8 +173,8 @@ TEST(EditorRows, ColourFollowsTheEditRange) {
     }
 }
 
-TEST(EditorRows, IdSearchFindsTheUpperRowOfTheDisplayedOrder) {
-    std::vector<EditorRow> rows = {row(0, "0002", "", 1), row(1, "001A", "first", 1),
+TEST(ListRows, IdSearchFindsTheUpperRowOfTheDisplayedOrder) {
+    std::vector<ListRow> rows = {row(0, "0002", "", 1), row(1, "001A", "first", 1),
                                    row(2, "001A", "second", 1)};
     bool valid = false;
     EXPECT_EQ(FindRowById(rows, "1A", valid), 1u);
@@ -182,25 +187,6 @@ TEST(EditorRows, IdSearchFindsTheUpperRowOfTheDisplayedOrder) {
     EXPECT_EQ(rows[FindRowById(rows, "1A", valid)].Texts.Description, "second");
     EXPECT_EQ(FindRowById(rows, "   ", valid), rows.size());
     EXPECT_FALSE(valid);
-}
-
-TEST(EditorRows, StoredColumnWidthsFallBackToTheDesign) {
-    const std::array<int, 6> design = {64, 256, 50, 160, 50, 50};
-    const std::pair<const char*, std::array<int, 6>> cases[] = {
-        {"", design},
-        {"70,200,40,100,30,30", {70, 200, 40, 100, 30, 30}},
-        {"70, 200 ,40,100,30,30", {70, 200, 40, 100, 30, 30}},
-        {"70,200,40,100,30", design},        // five entries
-        {"70,200,40,100,30,30,9", design},   // seven
-        {"70,x,40,100,30,30", design},       // not a number
-        {"70,-1,40,100,30,30", design},      // negative
-        {"70,,40,100,30,30", design},
-    };
-    for (const auto& [text, want] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(ParseColumnWidths(text), want);
-    }
-    EXPECT_EQ(JoinColumnWidths(design), "64,256,50,160,50,50");
 }
 
 TEST(FileNaming, PrefixIsCutByTheFirstTypeInListOrder) {
@@ -247,6 +233,88 @@ TEST(FileNaming, DetectionAppliesEveryMatchFromLastToFirst) {
         });
         EXPECT_EQ(done, c.completes);
         EXPECT_EQ(tried, c.tried);
+    }
+}
+
+// The sort works through keys and a store of folded texts; whatever the
+// texts, it must give the order of a stable sort by ListView1Compare.
+TEST(ListRows, SortsAsAStableSortByTheComparator) {
+    // Case folding (also on a trail byte, 0x83 0x61), texts equal to 8 and 16
+    // bytes that part after them, prefixes of one another, a zero byte, bytes
+    // above 0x7F, duplicates in both directions, sizes 9 and 10.
+    const std::string texts[] = {"abc",
+                                 "ABC",
+                                 "ab",
+                                 "",
+                                 "Speed HEAD temperature 1",
+                                 "speed head temperature 2",
+                                 "SPEED HEAD TEMPERATURE 1",
+                                 "Speed HEAD temperaturf",
+                                 "Speed HEAD tempe",
+                                 "Speed HE",
+                                 "Speed HEx",
+                                 std::string("Speed\0HE", 8),
+                                 std::string("Speed", 5),
+                                 "\x83\x61\x83\x41",
+                                 "\x83\x41\x83\x61",
+                                 "\x91\xAC\x93\x78",
+                                 "z",
+                                 "Z",
+                                 "[",
+                                 "`"};
+    std::vector<ListRow> rows;
+    std::int32_t tag = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const std::string& t : texts) {
+            const std::int32_t size = (tag * 7) % 12;
+            char id[8];
+            std::snprintf(id, sizeof id, "%04X", static_cast<unsigned>((tag * 37) % 23));
+            rows.push_back(row(tag++, id, t, size == 11 ? 10 : size));
+        }
+    }
+    // Start from a shuffled order, as after an earlier sort.
+    std::reverse(rows.begin(), rows.end());
+    std::rotate(rows.begin(), rows.begin() + 7, rows.end());
+
+    for (const std::int32_t state : {kSortAscending, kSortDescending, kSortImageOrder}) {
+        for (const std::int32_t column : {kColumnDataId, kColumnExplanation, kColumnSize}) {
+            SCOPED_TRACE(testing::Message() << "state " << state << " column " << column);
+            std::vector<ListRow> want = rows;
+            std::stable_sort(want.begin(), want.end(), [&](const ListRow& a, const ListRow& b) {
+                return ListView1Compare(a, b, state, column) < 0;
+            });
+            std::vector<ListRow> got = rows;
+            SortRows(got, state, column);
+            EXPECT_EQ(tags(got), tags(want));
+            // The rows move whole, texts with them.
+            for (const ListRow& r : got) {
+                EXPECT_EQ(r.Texts.Description, texts[static_cast<std::size_t>(r.Tag) % 20]);
+            }
+        }
+    }
+    // A column that does not sort leaves the order alone.
+    std::vector<ListRow> same = rows;
+    SortRows(same, kSortAscending, 4);
+    EXPECT_EQ(tags(same), tags(rows));
+}
+
+TEST(ListRows, RowTextsWrittenIntoAUsedRowReplaceAllOfIt) {
+    const TFormat ranged{0x1A, 2, "Speed", true, 0, 100};
+    const TFormat plain{0x1A, 2, "Plain", false, 0, 0};
+    const TParamRecord record{0x1A, {0x01, 0x2C}};
+    ParamRowTexts texts;
+    MakeRowTexts(record, &ranged, texts);
+    EXPECT_EQ(texts.Minimum, "0000");
+    for (const TFormat* def : {&plain, static_cast<const TFormat*>(nullptr)}) {
+        ParamRowTexts reused = texts;
+        MakeRowTexts(TParamRecord{0x05, {0xAB}}, def, reused);
+        const ParamRowTexts fresh = MakeRowTexts(TParamRecord{0x05, {0xAB}}, def);
+        EXPECT_EQ(reused.DataId, "0005");
+        EXPECT_EQ(reused.Description, fresh.Description);
+        EXPECT_EQ(reused.Size, "1");
+        EXPECT_EQ(reused.Data, "AB");
+        EXPECT_EQ(reused.Minimum, "");
+        EXPECT_EQ(reused.Maximum, "");
     }
 }
 

@@ -30,7 +30,7 @@ inline constexpr int kColumnCount = 6;
 // when there is no range or no value to check (see CheckRange).
 enum class RowColour { Default, InRange, OutOfRange };
 
-struct EditorRow {
+struct ListRow {
     ParamRowTexts Texts;       // columns 0 to 5, cp932
     std::int32_t Tag = 0;      // the record's position in the image
     std::int32_t SizeValue = 0;
@@ -44,18 +44,18 @@ struct EditorRow {
 int CompareListText(std::string_view a, std::string_view b);
 
 // Negative, zero or positive for `a` before, equal to or after `b`.
-int ListView1Compare(const EditorRow& a, const EditorRow& b, std::int32_t sortState,
+int ListView1Compare(const ListRow& a, const ListRow& b, std::int32_t sortState,
                      std::int32_t columnToSort);
 
 // Sorts the rows; rows that compare equal keep their order (so equal keys
 // show in image order after a refill).
-void SortRows(std::vector<EditorRow>& rows, std::int32_t sortState, std::int32_t columnToSort);
+void SortRows(std::vector<ListRow>& rows, std::int32_t sortState, std::int32_t columnToSort);
 
 // The colour of a record's row, by the range rule edits are checked with.
 RowColour ColorRow(const TParamRecord& record, const TFormat* definition);
 
 // The rows of every record, in image order, unsorted.
-std::vector<EditorRow> MakeEditorRows(const TParams& records, const TQELFormatData* formats);
+std::vector<ListRow> MakeListRows(const TParams& records, const TQELFormatData* formats);
 
 // A click on column `column`: cycles ascending, descending, image order on
 // the same column; another sortable column starts ascending. Returns false
@@ -81,7 +81,7 @@ std::string FirmVersionText(std::string_view language, std::string_view firmVers
 // The first row, in the order given, whose data ID equals the search text
 // read as a hexadecimal number; rows.size() when none does. `valid` is set
 // false when the text is not a hexadecimal number.
-std::size_t FindRowById(const std::vector<EditorRow>& rows, std::string_view searchText,
+std::size_t FindRowById(const std::vector<ListRow>& rows, std::string_view searchText,
                         bool& valid);
 
 } // namespace qel

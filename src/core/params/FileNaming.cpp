@@ -1,6 +1,6 @@
-#include "core/editor/FileNaming.h"
+#include "core/params/FileNaming.h"
 
-#include "core/editor/EditorRows.h"
+#include "core/params/ListRows.h"
 #include "core/text/Cp932.h"
 
 #include <algorithm>

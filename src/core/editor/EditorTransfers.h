@@ -1,0 +1,52 @@
+#pragma once
+// The editor's own receive and send with the printer: the questions, the
+// printer-side names, the jobs the progress dialog runs; and the
+// communication type that decides whether the editor's receive and send
+// entries run these or the LAN operations.
+
+#include "core/net/TransferJob.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+class Dialogs;
+class LanHost;
+
+class EditorTransfers {
+public:
+    static constexpr std::int32_t kSerial = 0;
+    static constexpr std::int32_t kUdp = 1;
+
+    // `receiveName` and `sendName` are the printer-side names (cp932).
+    EditorTransfers(Dialogs& dialogs, LanHost& host, std::string language, std::string receiveName,
+                    std::string sendName);
+
+    // Asks before a receive; true on OK.
+    bool ConfirmReceive();
+    // Fetches the printer's image: the bytes when the transfer completed,
+    // nothing when it failed, was cancelled or the name is not set ("0").
+    std::optional<std::vector<std::uint8_t>> Receive();
+    // Asks before a send; true on OK.
+    bool ConfirmSend();
+    // Sends `image`; true when the transfer completed.
+    bool Send(std::vector<std::uint8_t> image);
+
+    [[nodiscard]] std::int32_t CommType() const { return commType_; }
+    void SetCommType(std::int32_t type) { commType_ = type; }
+
+private:
+    bool checkRemoteName(const std::string& name);
+
+    Dialogs& dialogs_;
+    LanHost& host_;
+    std::string language_;
+    std::string receiveName_;
+    std::string sendName_;
+    std::int32_t commType_ = kSerial;
+};
+
+} // namespace qel

@@ -1,0 +1,207 @@
+// The editor's files: New, Open, Save and Save As, in the binary image format
+// or as a CSV listing of the list's rows.
+
+#include "core/editor/ParamEditor.h"
+
+#include "core/common/Dialogs.h"
+#include "core/common/FileIo.h"
+#include "core/common/Language.h"
+#include "core/params/CsvListing.h"
+#include "core/text/Cp932.h"
+
+#include <algorithm>
+
+namespace qel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBinaryFilter = "バイナリファイル(*.bin)|*.bin|すべてのファイル(*.*)|*.*";
+constexpr const char* kSaveFilter = "バイナリファイル(*.bin)|*.bin|csvファイル(*.csv)|*.csv";
+
+} // namespace
+
+void TParamEditor::fileError(const std::string& what, const fs::path& path,
+                             const std::string& reason) {
+    dialogs_.message(what + "\n" + text::displayPath(path) + "\n" + reason, "ファイルエラー",
+                     Buttons::Ok, Icon::Error);
+}
+
+void TParamEditor::imageError(const ImageResult& result, const std::vector<std::uint8_t>& raw) {
+    dialogs_.message(result.Message, kImageErrorCaption, Buttons::Ok, Icon::Error);
+    if (!result.ChecksumError) {
+        return;
+    }
+    // A damaged image can be kept as it came, for inspection.
+    FileDialogRequest request;
+    request.title = "受信パラメータファイルの保存";
+    request.filter = "Parameter file(*.prm)|*.prm";
+    request.defaultExt = "err";
+    const std::optional<fs::path> path = dialogs_.saveFile(request);
+    if (!path) {
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
+    std::string reason;
+    if (!writeFileAtomically(*path, bytes, &reason)) {
+        dialogs_.message(pickText(Language(), "ファイルを保存できませんでした：\n",
+                                  "Could not save the file:\n") +
+                             reason,
+                         kImageErrorCaption, Buttons::Ok, Icon::Error);
+    }
+}
+
+void TParamEditor::NewImage() {
+    if (!ConfirmDiscardChanges()) {
+        return;
+    }
+    if (file_.HasImage() &&
+        dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
+                         "新規作成してもよろしいですか？",
+                         "新規作成", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
+        return;
+    }
+    image_.NewImage(currentTypeData_);
+    RefillList();
+    enableImageCommands(true);
+    file_.MadeNew(ComboText());
+    restartHistory();
+    updateEditCommands();
+}
+
+void TParamEditor::Open() {
+    if (!ConfirmDiscardChanges()) {
+        return;
+    }
+    if (file_.HasImage() &&
+        dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
+                         "ファイルを開いてもよろしいですか？",
+                         "開く", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
+        return;
+    }
+    FileDialogRequest request;
+    request.filter = kBinaryFilter;
+    request.defaultExt = "bin";
+    request.initialDir = file_.Folder();
+    const auto chosen = dialogs_.openFile(request);
+    if (chosen) {
+        OpenFile(*chosen);
+    }
+}
+
+void TParamEditor::OpenFile(const fs::path& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!readWholeFile(path, bytes, &reason)) {
+        fileError("ファイルを開けませんでした。", path, reason);
+        return;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        fileError("ファイルを開けませんでした。", path, "too large");
+        return;
+    }
+    // The image is decoded apart from the one in the list: a file that does
+    // not decode, or whose machine type has no definition file, leaves the
+    // list, its image and the title as they were.
+    TQELParamData opened(Language());
+    if (const ImageResult parsed = opened.ParseImage(bytes, currentTypeData_); !parsed.Ok()) {
+        imageError(parsed, bytes);
+        return;
+    }
+    const bool detected =
+        DetectMachineType(path.filename(), machineTypes_, [this](const std::string& type) {
+            const auto it = std::find(machineTypes_.begin(), machineTypes_.end(), type);
+            selectedType_ = static_cast<int>(it - machineTypes_.begin());
+            view_.SelectMachineType(selectedType_);
+            const SwitchOutcome outcome = SwitchMachineType(type);
+            if (outcome != SwitchOutcome::Switched) {
+                selectCurrentType();
+            }
+            return outcome;
+        });
+    if (!detected) {
+        return;
+    }
+    image_.TakeImage(opened);
+    image_.FirmVersion.clear();
+    RefillList();
+    view_.FocusList();
+    enableImageCommands(true);
+    file_.Opened(path, machineTypes_, currentType_);
+    restartHistory();
+    updateEditCommands();
+}
+
+// Save writes without a question only onto the file that was opened or last
+// saved. The name the editor composes (folder, machine type, tail) can name
+// another file: after a machine-type switch, or when the opened name had no
+// machine-type prefix. Such a file, when it exists, is never replaced
+// unasked: the Save As dialog proposes the name and asks before overwriting.
+void TParamEditor::Save() {
+    if (file_.HasFileName()) {
+        const fs::path target = file_.ComposedName(currentType_);
+        if (file_.MayWriteWithoutAsking(target)) {
+            saveBinary(target);
+            return;
+        }
+    }
+    SaveAs();
+}
+
+void TParamEditor::SaveAs() {
+    FileDialogRequest request;
+    request.filter = kSaveFilter;
+    request.defaultExt = "bin";
+    request.confirmOverwrite = true;
+    request.initialDir = file_.Folder();
+    request.fileName = file_.ComposedName(currentType_);
+    const auto chosen = dialogs_.saveFileWithType(request);
+    if (!chosen) {
+        return;
+    }
+    if (chosen->filterIndex == 1) {
+        saveCsv(chosen->path);
+    } else {
+        saveBinary(chosen->path);
+    }
+}
+
+bool TParamEditor::saveBinary(const fs::path& path) {
+    if (const ImageResult built = image_.BuildImage(); !built.Ok()) {
+        imageError(built, {});
+        return false;
+    }
+    const std::vector<std::uint8_t>& image = image_.Image;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()),
+                                 std::min<std::size_t>(image.size(),
+                                                       static_cast<std::size_t>(std::max(
+                                                           image_.ImageSize, 0))));
+    std::string reason;
+    if (!writeFileAtomically(path, bytes, &reason)) {
+        fileError("ファイルを保存できませんでした。", path, reason);
+        return false;
+    }
+    file_.Opened(path, machineTypes_, currentType_);
+    changes_.Saved();
+    showTitle();
+    return true;
+}
+
+// The listing of the rows as the list shows them; the file state stays.
+bool TParamEditor::saveCsv(const fs::path& path) {
+    std::vector<ParamRowTexts> rows;
+    rows.reserve(list_.Size());
+    for (const ListRow& row : list_.Rows()) {
+        rows.push_back(row.Texts);
+    }
+    const std::string listing = MakeCsvListing(image_.FirmVersion, currentType_, rows);
+    std::string reason;
+    if (!writeFileAtomically(path, listing, &reason)) {
+        fileError("ファイルを保存できませんでした。", path, reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace qel
