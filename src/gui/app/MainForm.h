@@ -128,6 +128,9 @@ private:
     void FormDestroy();
     void ApplyEnglishCaptions();
     void RestoreGeometry();
+    // FormClose's first step: the normal rectangle and the state into the
+    // settings.
+    void StoreGeometry();
     // Once shown, when the window system tells the frame (at the show event
     // or, under a window manager, later): the stored frame size (each part
     // not stored as -1) less the frame becomes the window's, and the frame
