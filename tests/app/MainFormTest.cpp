@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/ProgramDir.h"
 
 #include "gui/app/MainForm.h"
 #include "gui/settings/ConfigDlg.h"
