@@ -52,7 +52,16 @@ if [ "${1:-}" = --drive ]; then
 fi
 
 program=$(realpath "${1:-$here/../build/default/program}")
-work=$(mktemp -d); chmod 755 "$work"
+# The unprivileged run reads nothing of the checkout or the build (they may
+# lie where only their owner can read, such as under /root): the scripts and
+# the program folder are copied into a folder of its own.
+work=$(mktemp -d /tmp/qel-check-demo.XXXXXX); chmod 755 "$work"
+mkdir -p "$work/kit/scripts" "$work/kit/program"
+cp "$here/check_demo.sh" "$here/demo.sh" "$here/demo_printer.py" "$here/demo_params.py" "$work/kit/scripts/"
+cp "$program/QEL" "$program/qeltool" "$program/Config.ini" "$work/kit/program/"
+cp "$program"/*.cfg "$work/kit/program/" 2>/dev/null || true
+chmod -R a+rX "$work/kit"
+kit=$work/kit
 if [ "$(id -u)" -eq 0 ]; then
   chown nobody "$work"
   as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
@@ -66,8 +75,8 @@ sleep 1
 
 mkdir -m 700 "$work/run"; [ "$(id -u)" -ne 0 ] || chown nobody "$work/run"
 as_user env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" DISPLAY=":$n" \
-  DEMO_SHOTS="${DEMO_SHOTS:-}" QEL_DEMO_DRIVER="bash '$here/check_demo.sh' --drive" \
-  timeout 150 bash "$here/demo.sh" "$program" > "$work/out.txt" 2>&1
+  DEMO_SHOTS="${DEMO_SHOTS:-}" QEL_DEMO_DRIVER="bash '$kit/scripts/check_demo.sh' --drive" \
+  timeout 150 bash "$kit/scripts/demo.sh" "$kit/program" > "$work/out.txt" 2>&1
 rc=$?
 cat "$work/out.txt"
 failures=0

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Checks the Debian package as installed: unpacks it into a temporary root
 # (dpkg -x), compares every installed path with the list below, starts both
-# programs from there, validates the desktop entry and the metainfo, runs
-# lintian, and checks where an installed QEL keeps its settings, as an
-# unprivileged user (nobody when run as root).
+# programs from there, checks that both are hardened (readelf: PIE, RELRO,
+# BIND_NOW, stack protector, fortified functions), validates the desktop
+# entry and the metainfo, runs lintian (no error, no warning, no hardening
+# tag), and checks where an installed QEL keeps its settings, as an
+# unprivileged user (nobody when run as root), who reads only the unpacked
+# package in a folder of its own, never the checkout.
 #
 #   scripts/check_package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "${1:?usage: $0 PACKAGE.deb}")
 cd "$(dirname "$0")/.."
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d /tmp/qel-check-package.XXXXXX)
+# The read-only copy below is made writable again first: an ordinary user
+# could not remove it otherwise.
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 root=$work/root
 failures=0
@@ -58,15 +63,40 @@ for program in QEL qeltool; do
 done
 grep -q "^Depends:.*fonts-ipafont-gothic" <(dpkg-deb -f "$deb") || fail "no font dependency"
 
+# 2b. Both programs as Debian's hardening flags leave them.
+for program in QEL qeltool; do
+  bin=$root/usr/bin/$program
+  dynamic=$(readelf -d "$bin")
+  symbols=$(readelf --dyn-syms -W "$bin")
+  lacks=()
+  { readelf -h "$bin" | grep -q 'Type: *DYN' && grep -q 'FLAGS_1.*PIE' <<<"$dynamic"; } || lacks+=(PIE)
+  readelf -lW "$bin" | grep -q GNU_RELRO || lacks+=(RELRO)
+  grep -Eq 'BIND_NOW|FLAGS.* NOW' <<<"$dynamic" || lacks+=(BIND_NOW)
+  grep -q ' __stack_chk_fail' <<<"$symbols" || lacks+=("stack protector (__stack_chk_fail)")
+  fortified=$(grep -Eo ' __[a-z0-9_]+_chk\b' <<<"$symbols" | grep -v __stack_chk | sort -u | tr -d ' ' | tr '\n' ' ' || true)
+  [ -n "$fortified" ] || lacks+=("fortified functions (__*_chk)")
+  if [ ${#lacks[@]} -eq 0 ]; then
+    pass "$program hardened: PIE, RELRO, BIND_NOW, __stack_chk_fail, fortified: $fortified"
+  else
+    fail "$program lacks: ${lacks[*]}"
+  fi
+done
+
 # 3. Desktop entry, metainfo, lintian.
 desktop-file-validate "$root/usr/share/applications/com.kelmo.servanta.desktop" \
   && pass "desktop-file-validate" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.kelmo.servanta.metainfo.xml" >/dev/null \
   && pass "appstreamcli validate" || fail "appstreamcli validate"
-if out=$(lintian --fail-on error,warning "$deb" 2>&1); then
+if out=$(lintian --fail-on error,warning --display-info "$deb" 2>&1); then
   pass "lintian"
 else
   fail "lintian: $out"
+fi
+# Hardening tags are only information for lintian: each one fails here.
+if grep -q 'hardening-' <<<"$out"; then
+  fail "lintian hardening tags: $(grep 'hardening-' <<<"$out")"
+else
+  pass "lintian: no hardening tag"
 fi
 
 # 4. Settings folder, as an unprivileged user.

@@ -2,10 +2,12 @@
 """A bench printer for the demo when tftpd-hpa cannot be used: tftpd-hpa's
 request handler always sets its groups and user, which only root may do, so
 an ordinary user gets this plain TFTP server (RFC 1350, octet mode, no
-options) instead. It serves and stores files of one folder, names without a
-path, on loopback, until it is terminated.
+options) instead; the tests use it the same way. It serves and stores files
+of one folder, names without a path, on a loopback address (127.0.0.1 unless
+given), until it is terminated. Each transfer is answered from a port of
+its own on the same address.
 
-    demo_printer.py FOLDER PORT
+    demo_printer.py FOLDER PORT [ADDRESS]
 """
 import os
 import socket
@@ -79,9 +81,9 @@ def serve_write(sock, peer, folder, name):
     sock.sendto(packet, peer)
 
 
-def handle(folder, request, peer):
+def handle(folder, address, request, peer):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.1", 0))
+    sock.bind((address, 0))
     sock.settimeout(WAIT)
     try:
         opcode = struct.unpack(">H", request[:2])[0]
@@ -103,11 +105,15 @@ def handle(folder, request, peer):
 
 def main():
     folder, port = sys.argv[1], int(sys.argv[2])
+    address = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
+    if not address.startswith("127."):
+        sys.exit("demo_printer.py: loopback addresses only (127.0.0.0/8)")
     listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    listener.bind(("127.0.0.1", port))
+    listener.bind((address, port))
     while True:
         request, peer = listener.recvfrom(65536)
-        threading.Thread(target=handle, args=(folder, request, peer), daemon=True).start()
+        threading.Thread(target=handle, args=(folder, address, request, peer),
+                         daemon=True).start()
 
 
 if __name__ == "__main__":

@@ -14,6 +14,10 @@ PACKAGES=(
   qt6-translations-l10n
   # tests: virtual display, screenshots, real TFTP peers
   xvfb xauth imagemagick xdotool tftpd-hpa tftp-hpa atftp dnsmasq-base curl iproute2
+  # tests: a real window manager and its root-window properties (check_geometry.sh)
+  openbox x11-utils
+  # tests: the fleet playbook (ansible/fleet.yml, check_ansible.sh)
+  ansible-core
   # benchmarks: peak memory of a command (scripts/bench_get_memory.sh)
   time
   # Windows build of the core and qeltool, run under Wine (scripts/test_windows.sh)

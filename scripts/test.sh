@@ -6,6 +6,8 @@
 #   the parameter editor driven through the real window under Xvfb
 #   package - the Debian package from the ci build, unpacked and checked
 #   demo  - the demo printer driven through the real window
+#   geometry - five starts and closes under openbox keep the window's rectangle
+#   ansible - ansible/fleet.yml on two local service PCs with loopback printers
 #   windows - MinGW-w64 build of the core and qeltool, tested under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +29,10 @@ for preset in ci asan fuzz; do
     bash scripts/check_package.sh build/ci/package/qel_*.deb
     echo "=== demo ===" >&2
     bash scripts/check_demo.sh build/ci/program
+    echo "=== geometry ===" >&2
+    bash scripts/check_geometry.sh build/ci/program
+    echo "=== ansible ===" >&2
+    bash scripts/check_ansible.sh build/ci/program
   fi
 done
 linux_took=$((SECONDS - started))

@@ -4,7 +4,8 @@
 # Wine in a fresh prefix in a temporary folder, without a display:
 #   - the core tests (ctest --preset windows);
 #   - qeltool.exe get/put against tftpd-hpa on loopback (0, 512, 513 bytes
-#     and 1 MiB, byte-identical);
+#     and 1 MiB, byte-identical); tftpd-hpa serves only as root, so an
+#     ordinary user's run uses the project's own server (demo_printer.py);
 #   - qeltool.exe's data-format commands on the fixtures of the Linux tests,
 #     with the same outputs, byte for byte, as the Linux qeltool.
 # Needs the Linux build of the ci preset (qeltool, qeltool_fixtures).
@@ -27,7 +28,8 @@ export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 tftpd_pid=""
 cleanup() {
-  [ -n "$tftpd_pid" ] && kill "$tftpd_pid" 2>/dev/null && wait "$tftpd_pid" 2>/dev/null
+  # The server's end by the signal is no failure (python3's status is 143).
+  if [ -n "$tftpd_pid" ]; then kill "$tftpd_pid" 2>/dev/null; wait "$tftpd_pid" 2>/dev/null || true; fi
   "$wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -54,10 +56,17 @@ check() { # NAME: a failed comparison is counted, the stage goes on
 srv=$work/tftp
 mkdir -p "$srv" "$work/got"
 chmod 777 "$srv"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "windows: tftpd-hpa serves only as root; the project's own loopback server (scripts/demo_printer.py) stands in" >&2
+fi
 port=""
 for attempt in 1 2 3 4 5; do
   port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  /usr/sbin/in.tftpd -L -l -c -s -a "127.0.0.1:$port" "$srv" &
+  if [ "$(id -u)" -eq 0 ]; then
+    /usr/sbin/in.tftpd -L -l -c -s -a "127.0.0.1:$port" "$srv" &
+  else
+    python3 scripts/demo_printer.py "$srv" "$port" &
+  fi
   tftpd_pid=$!
   for _ in $(seq 100); do
     if ss -uln "sport = :$port" | grep -q ":$port"; then break; fi
@@ -66,7 +75,7 @@ for attempt in 1 2 3 4 5; do
   if ss -uln "sport = :$port" | grep -q ":$port"; then break; fi
   kill "$tftpd_pid" 2>/dev/null || true; tftpd_pid=""
 done
-[ -n "$tftpd_pid" ] || { echo "in.tftpd did not start" >&2; exit 1; }
+[ -n "$tftpd_pid" ] || { echo "the TFTP server did not start" >&2; exit 1; }
 
 for size in 0 512 513 1048576; do
   head -c "$size" /dev/urandom >"$srv/get$size.bin"

@@ -2,7 +2,7 @@
 // server (tftpd-hpa) on loopback, with the options dialog's port box set to
 // the server's port. Message boxes and file dialogs are answered by script.
 
-#include "../params/ParamTestSupport.h"
+#include "support/ImageFixtures.h"
 #include "gui/app/MainForm.h"
 #include "gui/ops/CommDlg.h"
 #include "gui/settings/ConfigDlg.h"

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/ProgramDir.h"
 
 #include "gui/app/MainForm.h"
 #include "gui/settings/ConfigDlg.h"
@@ -331,7 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"OnlyTopStored", "Top=120\nLeft=-1\nWidth=-1\nHeight=-1\n", -1, 120, -1, -1},
         GeometryCase{"UnusableSizeKeepsDesign", "Top=10\nLeft=20\nWidth=0\nHeight=-5\n", 20, 10, -1,
                      -1},
-        GeometryCase{"NonIntegerKeepsDesign", "Top=abc\nLeft=20\nWidth=x\n", 20, -1, -1, -1}),
+        GeometryCase{"NonIntegerKeepsDesign", "Top=abc\nLeft=20\nWidth=x\n", 20, -1, -1, -1},
+        // The title bar comes back onto the desktop; a rectangle wholly off
+        // it is centred.
+        GeometryCase{"TitleBarAboveTheDesktopComesDown", "Top=-3\nLeft=20\nWidth=600\nHeight=400\n",
+                     20, 0, 600, 400},
+        GeometryCase{"OffTheDesktopIsCentred", "Top=3000\nLeft=5000\nWidth=600\nHeight=400\n", -1,
+                     -1, 600, 400}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MainForm, StoredStateIsApplied) {
@@ -390,6 +396,29 @@ TEST_P(MainFormClose, StoresTheRestoredRectangle) {
     // The next start opens at the same place.
     TMainForm again(dir.path(), &dialogs);
     EXPECT_EQ(again.geometry(), QRect(70, 90, 600, 400));
+}
+
+TEST(MainForm, MaximisedThroughoutKeepsTheStoredRectangle) {
+    // Started maximised and closed so: the window never had its normal
+    // size, and the stored one is kept as it was, frame included.
+    ProgramDir dir(
+        configWith("", "[Window]\nTop=100\nLeft=50\nWidth=600\nHeight=400\nState=2\n"));
+    ScriptedDialogs dialogs;
+    auto form = std::make_unique<TMainForm>(dir.path(), &dialogs);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->isMaximized());
+    ASSERT_NE(form->frameGeometry(), form->geometry()) << "the platform shows no frame";
+    form->close();
+    form.reset();
+
+    const ProfileFile ini = dir.config();
+    EXPECT_EQ(ini.readInt("Window", "Top", -99), 100);
+    EXPECT_EQ(ini.readInt("Window", "Left", -99), 50);
+    EXPECT_EQ(ini.readInt("Window", "Width", -99), 600);
+    EXPECT_EQ(ini.readInt("Window", "Height", -99), 400);
+    EXPECT_EQ(ini.readInt("Window", "State", -99), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, MainFormClose,
@@ -549,9 +578,11 @@ TEST(MainForm, InvalidMachineTypeSectionIsWarnedThroughTheDialogs) {
 // --- failed save at exit ----------------------------------------------------
 
 TEST(MainForm, FailedSaveAtExitIsReported) {
-    enum class Cause { ReadOnlyFolder, FolderRemoved };
-    for (const Cause cause : {Cause::ReadOnlyFolder, Cause::FolderRemoved}) {
-        if (cause == Cause::ReadOnlyFolder && geteuid() == 0) {
+    // A read-only Config.ini in a read-only folder: neither replaced nor
+    // rewritten in place (a writable file there is rewritten in place).
+    enum class Cause { ReadOnlyFileAndFolder, FolderRemoved };
+    for (const Cause cause : {Cause::ReadOnlyFileAndFolder, Cause::FolderRemoved}) {
+        if (cause == Cause::ReadOnlyFileAndFolder && geteuid() == 0) {
             continue; // permissions do not stop the superuser
         }
         TempDir outer;
@@ -563,7 +594,8 @@ TEST(MainForm, FailedSaveAtExitIsReported) {
         auto form = std::make_unique<TMainForm>(QString::fromStdString(program.string()), &dialogs);
         form->show();
         form->close();
-        if (cause == Cause::ReadOnlyFolder) {
+        if (cause == Cause::ReadOnlyFileAndFolder) {
+            std::filesystem::permissions(program / "Config.ini", std::filesystem::perms::owner_read);
             std::filesystem::permissions(program, std::filesystem::perms::owner_read |
                                                       std::filesystem::perms::owner_exec);
         } else {

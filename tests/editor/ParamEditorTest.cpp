@@ -4,7 +4,7 @@
 
 #include "core/editor/ParamEditor.h"
 
-#include "../params/ParamTestSupport.h"
+#include "support/ImageFixtures.h"
 #include "core/net/TransferCodes.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"

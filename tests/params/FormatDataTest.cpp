@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kPath = "/defs/TYPEA.cfg";
 
-std::string cp932(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(text::utf8ToCp932(utf8, out)) << utf8;
-    return out;
-}
-
 TFormat def(std::uint16_t id, std::int32_t size, const std::string& text) {
     return {id, size, cp932(text), false, 0, 0};
 }

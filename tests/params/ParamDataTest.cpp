@@ -1,6 +1,6 @@
 #include "core/params/QelParamData.h"
 
-#include "ParamTestSupport.h"
+#include "support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // qeltool on the same files and compare their outputs byte for byte.
 //   qeltool_fixtures FOLDER
 
-#include "ParamTestSupport.h"
+#include "support/ImageFixtures.h"
 #include "core/params/QelParamData.h"
 #include "core/text/Cp932.h"
 
@@ -14,12 +14,6 @@ namespace {
 
 using namespace qel;
 using namespace qel::test;
-
-std::string cp932(const std::string& utf8) {
-    std::string out;
-    text::utf8ToCp932(utf8, out);
-    return out;
-}
 
 // As QeltoolParamsTest::writeImage: the records with fill between.
 void writeImage(const std::filesystem::path& file, const std::vector<TParamRecord>& list,

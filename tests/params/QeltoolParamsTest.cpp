@@ -1,6 +1,6 @@
 // qeltool's parameter commands, run as a separate program.
 
-#include "ParamTestSupport.h"
+#include "support/ImageFixtures.h"
 #include "core/params/QelParamData.h"
 #include "core/text/Cp932.h"
 
@@ -15,12 +15,6 @@ namespace qel::test {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string cp932(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(text::utf8ToCp932(utf8, out)) << utf8;
-    return out;
-}
 
 std::string quoted(const std::string& s) {
     std::string q = "'";

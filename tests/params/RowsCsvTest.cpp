@@ -1,7 +1,7 @@
 #include "core/params/CsvListing.h"
 #include "core/params/ParamRows.h"
 
-#include "ParamTestSupport.h"
+#include "support/ImageFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "core/text/Cp932.h"
 
@@ -12,12 +12,6 @@
 
 namespace qel::test {
 namespace {
-
-std::string cp932(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(text::utf8ToCp932(utf8, out)) << utf8;
-    return out;
-}
 
 TFormat ranged(std::uint16_t id, std::int64_t lo, std::int64_t hi) {
     return {id, 0, "Speed", true, lo, hi};

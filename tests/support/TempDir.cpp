@@ -53,4 +53,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
 
 std::filesystem::path u8(std::string_view utf8) { return text::pathFromArgument(utf8); }
 
+std::string cp932(std::string_view utf8) {
+    std::string out;
+    if (!text::utf8ToCp932(utf8, out)) {
+        throw std::runtime_error("text has no cp932 form: " + std::string(utf8));
+    }
+    return out;
+}
+
 } // namespace qel::test

@@ -24,6 +24,9 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// UTF-8 text as cp932 bytes; throws when a character has no cp932 form.
+std::string cp932(std::string_view utf8);
+
 // A path a test writes in UTF-8 (a Japanese folder, a name with an umlaut),
 // in the platform's own form.
 std::filesystem::path u8(std::string_view utf8);

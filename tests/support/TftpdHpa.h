@@ -3,7 +3,10 @@
 // tests on loopback:
 //  - TftpdHpa: tftpd-hpa's in.tftpd on 127.0.0.1 and a free port (or a
 //    given loopback address and port), with a
-//    fresh root folder that its user "nobody" may write to.
+//    fresh root folder that its user "nobody" may write to. in.tftpd sets
+//    its user and groups for every request, which only root may do: run by
+//    an ordinary user, the project's own loopback server
+//    (scripts/demo_printer.py) stands in and says so on standard error.
 //  - DnsmasqTftp: dnsmasq's read-only TFTP server. It always listens on
 //    port 69, so it runs inside a network namespace of the test's own (see
 //    runInOwnNetworkNamespace), where that port is free by construction.
@@ -22,7 +25,11 @@ namespace qel::test {
 class TftpdHpa {
 public:
     static constexpr const char* kBinary = "/usr/sbin/in.tftpd";
+    // Whether a server can be started: in.tftpd as root, else python3 and
+    // the project's own server.
     static bool available();
+    // Whether in.tftpd serves here (only as root).
+    static bool real();
 
     // Starts the server on 127.0.0.1 and a free port; throws
     // std::runtime_error when it cannot.
@@ -64,9 +71,11 @@ private:
     pid_t pid_ = -1;
 };
 
-// Runs `body` on a new thread that has moved into a fresh network namespace
-// with its loopback up, and waits for it. False with a reason when the
-// namespace could not be made.
+// Runs `body` in a fresh network namespace with its loopback up and waits
+// for it: as root on a new thread of this process; as an ordinary user in a
+// child process that made a user namespace of its own first, where it is
+// root, and whose failures are reported here as one. False with a reason
+// when the namespace could not be made.
 bool runInOwnNetworkNamespace(const std::function<void()>& body, std::string* why);
 
 // Makes a folder readable and writable by every user (servers drop to nobody).

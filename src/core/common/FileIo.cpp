@@ -463,7 +463,9 @@ bool AtomicFileWriter::Open(const std::filesystem::path& file, std::string* erro
         // The owner where the process may change it (root), then the mode,
         // which a change of owner can clear.
         if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            (void)::fchown(s.fd, st.st_uid, st.st_gid);
+            if (::fchown(s.fd, st.st_uid, st.st_gid) != 0) {
+                // Not ours to give away: the file becomes the writer's.
+            }
         }
         (void)::fchmod(s.fd, st.st_mode & 07777);
     }

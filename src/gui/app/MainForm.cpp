@@ -11,14 +11,10 @@
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
-#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTableView>
@@ -29,57 +25,10 @@ namespace qel {
 
 namespace {
 
-// Caption table of the main window. Ids: File menu 0-5, Comm menu 6-8, Tool
-// menu 17 and 20, Setup menu 22-26, Help menu 28-29, tool-bar labels and
-// search button 30-32, operation buttons 33-38, list columns 41-46.
-const TextEntry kMainCaptions[] = {
-    {0, "ファイル(&F)", "File(&F)"},
-    {1, "新規作成(&N)", "New(&N)"},
-    {2, "開く(&O)...", "Open(&O)"},
-    {3, "上書き保存(&O)", "Save(&S)"},
-    {4, "名前を付けて保存(&A)...", "SaveAs(&A)"},
-    {5, "終了(&X)", "Exit(&X)"},
-    {6, "通信(&C)", "Comm(&C)"},
-    {7, "パラメータ受信(&R)", "Parameter Receive(&R)"},
-    {8, "パラメータ送信(&T)", "Parameter Send(&T)"},
-    {17, "ツール(&T)", "Tool(&T)"},
-    {20, "ファームウェアダウンロード(&D)...", "Firmware Download(&D)"},
-    {22, "設定(&S)", "Setup(&S)"},
-    {23, "オプション(&O)...", "Option(&O)"},
-    {24, "Language(&L)", "Language(&L)"},
-    {25, "Japanese(&J)", "Japanese(&J)"},
-    {26, "English(&E)", "English(&E)"},
-    {28, "ヘルプ(&H)", "Help(&H)"},
-    {29, "バージョン情報(&A)", "Version(&A)"},
-    {30, "機種：", "Machine Type："},
-    {31, "ID検索：", "ID Search："},
-    {32, "検索", "Search"},
-    {33, "ファームインストール", "Firmware Install"},
-    {34, "サブコントローラーインストール", "Sub Controller Install"},
-    {35, "年月日・時刻インストール", "Date && Time Install"},
-    {36, "パラメータ受信", "Parameter Receive"},
-    {37, "パラメータ送信", "Parameter Send"},
-    {38, "終了", "Exit"},
-    {41, "データID", "Data Id"},
-    {42, "説明", "Explanation"},
-    {43, "サイズ", "Size"},
-    {44, "データ", "Data"},
-    {45, "最小値", "Min Value"},
-    {46, "最大値", "Max Value"},
-    {kTableEnd, "", ""},
-};
-
-constexpr int kClientWidth = 840;
-constexpr int kClientHeight = 522;
 constexpr int kFontPixels = 12;
 constexpr int kButtonFontPixels = 17;
 constexpr int kListFontPixels = 13;
 constexpr int kStatusPanelWidths[4] = {200, 200, 200, 50};
-
-// Window states as Config.ini stores them.
-constexpr std::uint8_t kStateNormal = 0;
-constexpr std::uint8_t kStateMinimized = 1;
-constexpr std::uint8_t kStateMaximized = 2;
 
 std::filesystem::path configPath(const ProgramFolders& folders) {
     return folders.programDir / "Config.ini";
@@ -254,142 +203,6 @@ void TMainForm::FormCreate(std::unique_ptr<TQELIniFile> settings) {
     Editor->StartStatus();
 }
 
-void TMainForm::ApplyEnglishCaptions() {
-    const auto english = [](std::uint8_t id) -> std::optional<QString> {
-        const TextEntry* e = FindTextEntry(kMainCaptions, id);
-        if (e == nullptr) {
-            return std::nullopt;
-        }
-        return QString::fromUtf8(e->en);
-    };
-    const auto setMenu = [&](QMenu* menu, std::uint8_t id) {
-        if (auto t = english(id)) {
-            menu->setTitle(*t);
-        }
-    };
-    const auto setAction = [&](QAction* action, std::uint8_t id) {
-        if (auto t = english(id)) {
-            action->setText(*t);
-        }
-    };
-
-    setMenu(ui->File1, 0);
-    ui->Edit1->setTitle(QStringLiteral("Edit(&E)"));
-    setAction(ui->New1, 1);
-    setAction(ui->Open1, 2);
-    setAction(ui->Save1, 3);
-    setAction(ui->SaveAs1, 4);
-    setAction(ui->Exit1, 5);
-    setMenu(ui->Comm1, 6);
-    setAction(ui->ParamRecv, 7);
-    setAction(ui->ParamSend, 8);
-    setMenu(ui->Tool1, 17);
-    setAction(ui->Fwdl1, 20);
-    setMenu(ui->Setup1, 22);
-    setAction(ui->Option1, 23);
-    setMenu(ui->Lang1, 24);
-    setAction(ui->SetJap, 25);
-    setAction(ui->SetEng, 26);
-    setMenu(ui->Help1, 28);
-    setAction(ui->Ver1, 29);
-    if (auto t = english(30)) {
-        ui->Label1->setText(*t);
-    }
-    if (auto t = english(31)) {
-        ui->Label2->setText(*t);
-    }
-    if (auto t = english(32)) {
-        ui->IdSearchButton->setText(*t);
-    }
-
-    const std::pair<QPushButton*, std::uint8_t> buttons[] = {
-        {ui->FirmIstlButton, 33}, {ui->SubconIstlButton, 34}, {ui->DateTimeEntryButton, 35},
-        {ui->PrmRecvButton, 36},  {ui->PrmSendButton, 37},    {ui->ExitButton, 38},
-    };
-    for (const auto& [button, id] : buttons) {
-        QFont f = button->font();
-        f.setFamily(QStringLiteral("Tahoma"));
-        button->setFont(f);
-        if (auto t = english(id)) {
-            button->setText(*t);
-        }
-    }
-    // The list's column captions come from its model, in the same language.
-
-    OpenDialog1Title = "Select of installation file";
-    OpenDialog2Title = "Select of send parameter file";
-    OpenDialog3Title = "Select of installation file";
-    SaveDialog1Title = "Save of receive parameter file";
-}
-
-QSize TMainForm::designSize() const {
-    // The design's client area lies below the menu bar.
-    return {kClientWidth, kClientHeight + ui->MainMenu1->sizeHint().height()};
-}
-
-void TMainForm::RestoreGeometry() {
-    // Config.ini holds the window's normal rectangle with the window
-    // manager's frame. The position is set as the frame's (move() places a
-    // window's frame); the frame's size is known only once the window is
-    // shown, so the stored size is first taken as the window's own and
-    // corrected in FitStoredFrameSize(). Where the platform never tells the
-    // frame, the stored size stays the window's own size.
-    // -1 keeps the design value; a non-positive size would leave no usable
-    // window and keeps it too.
-    const QSize design = designSize();
-    const int width = Settings->Width > 0 ? Settings->Width : design.width();
-    const int height = Settings->Height > 0 ? Settings->Height : design.height();
-    storedFrameSize_ = QSize(Settings->Width > 0 ? width : -1, Settings->Height > 0 ? height : -1);
-    frameFitted_ = false;
-    setFixedSize(width, height);
-
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desk = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, width, height);
-    const int centredLeft = desk.left() + std::max(0, (desk.width() - width) / 2);
-    const int centredTop = desk.top() + std::max(0, (desk.height() - height) / 2);
-    const int left = Settings->Left != -1 ? Settings->Left : centredLeft;
-    const int top = Settings->Top != -1 ? Settings->Top : centredTop;
-    move(left, top);
-
-    switch (Settings->State) {
-    case kStateMinimized:
-        setWindowState(Qt::WindowMinimized);
-        break;
-    case kStateMaximized:
-        setWindowState(Qt::WindowMaximized);
-        break;
-    default:
-        break;
-    }
-}
-
-void TMainForm::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    FitStoredFrameSize();
-}
-
-void TMainForm::FitStoredFrameSize() {
-    if (frameFitted_) {
-        return;
-    }
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() <= 0 && frame.height() <= 0) {
-        return; // no frame known (yet)
-    }
-    frameFitted_ = true;
-    const QPoint at = pos();
-    const int width = storedFrameSize_.width() > 0 ? storedFrameSize_.width() - frame.width()
-                                                   : this->width();
-    const int height = storedFrameSize_.height() > 0 ? storedFrameSize_.height() - frame.height()
-                                                     : this->height();
-    if (editorShown_) {
-        resize(std::max(1, width), std::max(1, height)); // the editor's window is resizable
-    } else {
-        setFixedSize(std::max(1, width), std::max(1, height));
-    }
-    move(at);
-}
-
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Unsaved changes to the editor's image: Save, Discard or stay open.
     if (Editor && !Editor->editor().ConfirmDiscardChanges()) {
@@ -404,31 +217,8 @@ void TMainForm::FormClose() {
     if (!Settings) {
         return;
     }
-    // The normal (restored) rectangle with the frame, also while minimised
-    // or maximised. The frame is what the window system tells now; where it
-    // tells none, the window's own rectangle is stored.
-    const Qt::WindowStates state = windowState();
-    QRect normal =
-        (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? normalGeometry() : geometry();
-    if (!normal.isValid()) {
-        normal = geometry();
-    }
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    normal = normal.marginsAdded(QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                                          frame.right() - client.right(),
-                                          frame.bottom() - client.bottom()));
-    Settings->Top = normal.top();
-    Settings->Left = normal.left();
-    Settings->Width = normal.width();
-    Settings->Height = normal.height();
-    if (state & Qt::WindowMinimized) {
-        Settings->State = kStateMinimized;
-    } else if (state & Qt::WindowMaximized) {
-        Settings->State = kStateMaximized;
-    } else {
-        Settings->State = kStateNormal;
-    }
+    // The window's normal rectangle and state.
+    StoreGeometry();
     // The editor's sort state, sort column and column widths.
     if (Editor) {
         StoreEditorListState(Editor->StoreState(), *Settings);
@@ -521,41 +311,6 @@ TransferTarget TMainForm::Printer() const {
 void TMainForm::SetPrinterOverride(std::string host, std::uint16_t port) {
     hostOverride_ = std::move(host);
     portOverride_ = port;
-}
-
-void TMainForm::ShowEditor() {
-    editorShown_ = true;
-    ui->ToolBar1->show();
-    ui->ListView1->show();
-    ui->StatusBar1->show();
-    for (QMenu* menu : {ui->File1, ui->Edit1, ui->Comm1, ui->Tool1, ui->C1}) {
-        menu->menuAction()->setVisible(true);
-    }
-    // The list beside the buttons wants room: the window can now be resized
-    // and maximised.
-    const QRect keep = geometry();
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setMinimumSize(kClientWidth / 2, kClientHeight / 2);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setGeometry(keep);
-    ui->centralwidget->installEventFilter(this);
-    FitListToClientArea();
-}
-
-void TMainForm::FitListToClientArea() {
-    // The list fills the client area right of the button column.
-    constexpr int kListLeft = 264;
-    constexpr int kMargin = 8;
-    const QSize area = ui->centralwidget->size();
-    ui->ListView1->setGeometry(kListLeft, kMargin, std::max(0, area.width() - kListLeft - kMargin),
-                               std::max(0, area.height() - 2 * kMargin));
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (editorShown_ && watched == ui->centralwidget && event->type() == QEvent::Resize) {
-        FitListToClientArea();
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::CommOptionClick() {

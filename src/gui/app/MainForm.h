@@ -128,8 +128,13 @@ private:
     void FormDestroy();
     void ApplyEnglishCaptions();
     void RestoreGeometry();
-    // Once shown, when the window system tells the frame: the stored frame
-    // size (each part not stored as -1) less the frame becomes the window's.
+    // FormClose's first step: the normal rectangle and the state into the
+    // settings.
+    void StoreGeometry();
+    // Once shown, when the window system tells the frame (at the show event
+    // or, under a window manager, later): the stored frame size (each part
+    // not stored as -1) less the frame becomes the window's, and the frame
+    // goes to the stored position.
     void FitStoredFrameSize();
     void ConfirmLanguage(const char* target, const char* en, const char* ja);
     void RunOperation(LanOperation op);
@@ -139,7 +144,9 @@ private:
     [[nodiscard]] QSize designSize() const;
     void FitListToClientArea();
     QSize storedFrameSize_{-1, -1}; // Width and Height as stored, -1 where not
+    QPoint storedFramePos_;         // where the frame goes: as stored, or centred
     bool frameFitted_ = false;
+    bool frameWatched_ = false;     // a FrameWatch waits for the frame
 
     std::unique_ptr<Ui::TMainForm> ui;
     ProgramFolders folders_;

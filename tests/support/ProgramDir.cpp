@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/ProgramDir.h"
 
 #include "core/text/Cp932.h"
 
@@ -6,14 +6,6 @@
 #include <stdexcept>
 
 namespace qel::test {
-
-std::string cp932(std::string_view utf8) {
-    std::string out;
-    if (!text::utf8ToCp932(utf8, out)) {
-        throw std::runtime_error("text has no cp932 form");
-    }
-    return out;
-}
 
 void ProgramDir::writeConfig(std::string_view configUtf8) const {
     std::string crlf;

@@ -3,9 +3,9 @@
 // and the title and enabled commands after New and Open. Message boxes and
 // file dialogs are answered by script.
 
-#include "AppTestSupport.h"
+#include "support/ProgramDir.h"
 
-#include "../params/ParamTestSupport.h"
+#include "support/ImageFixtures.h"
 #include "gui/app/MainForm.h"
 #include "gui/editor/EditRecordDlg.h"
 #include "gui/editor/ParamListModel.h"

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/ProgramDir.h"
 
 #include "core/settings/Comm.h"
 #include "gui/settings/ConfigDlg.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the widget tests: a program folder with a Config.ini, and
-// reading the file back.
+// For the widget tests: a program folder with a Config.ini, and reading the
+// file back.
 
 #include "core/settings/ProfileFile.h"
 #include "support/TempDir.h"
@@ -29,8 +29,5 @@ public:
 private:
     TempDir dir_;
 };
-
-// UTF-8 text -> cp932 bytes (throws when a character has no cp932 form).
-std::string cp932(std::string_view utf8);
 
 } // namespace qel::test
