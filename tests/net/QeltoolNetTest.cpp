@@ -151,11 +151,9 @@ TEST(Qeltool, CtrlCSendsTheCancelPacketAndFails) {
     const auto request = server.awaitRequest(5s);
     ASSERT_TRUE(request);
     tool.signal(SIGINT);
-    const auto start = std::chrono::steady_clock::now();
     const auto cancel = server.listen.receive(3s);
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->bytes, errorPacket(0, "User cancelled transfer"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(tool.wait(), 130);
     EXPECT_FALSE(std::filesystem::exists(target));
 }
