@@ -23,6 +23,14 @@ std::string_view trim(std::string_view s) {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string lowerAsciiText(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        c = lowerAscii(c);
+    }
+    return key;
+}
+
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -131,13 +139,22 @@ ProfileFile ProfileFile::fromBytes(std::string_view bytes) {
 }
 
 void ProfileFile::parse(std::string_view bytes) {
-    lines_.clear();
+    blocks_.assign(1, Block{});
+    sectionIndex_.clear();
     std::size_t pos = 0;
     bool eolKnown = false;
+    auto take = [this](std::string text, bool hasEnd) {
+        if (sectionName(text)) {
+            addSection(std::move(text));
+            blocks_.back().lines.back().hasEnd = hasEnd;
+        } else {
+            blocks_.back().lines.push_back({std::move(text), hasEnd});
+        }
+    };
     while (pos < bytes.size()) {
         const std::size_t nl = bytes.find('\n', pos);
         if (nl == std::string_view::npos) {
-            lines_.push_back({std::string(bytes.substr(pos)), false});
+            take(std::string(bytes.substr(pos)), false);
             break;
         }
         std::size_t end = nl;
@@ -149,64 +166,64 @@ void ProfileFile::parse(std::string_view bytes) {
             eol_ = crlf ? "\r\n" : "\n";
             eolKnown = true;
         }
-        lines_.push_back({std::string(bytes.substr(pos, end - pos)), true});
+        take(std::string(bytes.substr(pos, end - pos)), true);
         pos = nl + 1;
     }
 }
 
+void ProfileFile::addSection(std::string header) {
+    const std::string name = lowerAsciiText(*sectionName(header));
+    blocks_.push_back(Block{{Line{std::move(header), true}}});
+    sectionIndex_.try_emplace(name, blocks_.size() - 1);
+}
+
+ProfileFile::Line* ProfileFile::lastLine() {
+    for (std::size_t b = blocks_.size(); b-- > 0;) {
+        if (!blocks_[b].lines.empty()) {
+            return &blocks_[b].lines.back();
+        }
+    }
+    return nullptr;
+}
+
 std::vector<std::string> ProfileFile::sectionNames() const {
+    // A name is listed at its first section, the one the index holds.
     std::vector<std::string> names;
-    for (const Line& l : lines_) {
-        if (auto name = sectionName(l.text)) {
-            bool seen = false;
-            for (const std::string& n : names) {
-                seen = seen || equalsNoCase(n, *name);
-            }
-            if (!seen) {
-                names.emplace_back(*name);
-            }
+    for (std::size_t b = 1; b < blocks_.size(); ++b) {
+        const std::string_view name = *sectionName(blocks_[b].lines.front().text);
+        if (const auto it = sectionIndex_.find(lowerAsciiText(name));
+            it != sectionIndex_.end() && it->second == b) {
+            names.emplace_back(name);
         }
     }
     return names;
 }
 
 std::size_t ProfileFile::findSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (auto name = sectionName(lines_[i].text); name && equalsNoCase(*name, section)) {
+    const auto it = sectionIndex_.find(lowerAsciiText(section));
+    return it == sectionIndex_.end() ? npos : it->second;
+}
+
+std::size_t ProfileFile::findKey(std::size_t block, std::string_view key) const {
+    const std::vector<Line>& lines = blocks_[block].lines;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (auto k = keyName(lines[i].text); k && equalsNoCase(*k, key)) {
             return i;
         }
     }
-    return std::string::npos;
-}
-
-std::size_t ProfileFile::sectionEnd(std::size_t header) const {
-    std::size_t i = header + 1;
-    while (i < lines_.size() && !sectionName(lines_[i].text)) {
-        ++i;
-    }
-    return i;
-}
-
-std::size_t ProfileFile::findKey(std::size_t header, std::string_view key) const {
-    const std::size_t end = sectionEnd(header);
-    for (std::size_t i = header + 1; i < end; ++i) {
-        if (auto k = keyName(lines_[i].text); k && equalsNoCase(*k, key)) {
-            return i;
-        }
-    }
-    return std::string::npos;
+    return npos;
 }
 
 std::optional<std::string> ProfileFile::read(std::string_view section, std::string_view key) const {
-    const std::size_t header = findSection(section);
-    if (header == std::string::npos) {
+    const std::size_t block = findSection(section);
+    if (block == npos) {
         return std::nullopt;
     }
-    const std::size_t line = findKey(header, key);
-    if (line == std::string::npos) {
+    const std::size_t line = findKey(block, key);
+    if (line == npos) {
         return std::nullopt;
     }
-    return std::string(valueOf(lines_[line].text));
+    return std::string(valueOf(blocks_[block].lines[line].text));
 }
 
 std::string ProfileFile::readString(std::string_view section, std::string_view key,
@@ -235,39 +252,51 @@ void ProfileFile::write(std::string_view section, std::string_view key, std::str
 }
 
 bool ProfileFile::applyWrite(std::string_view section, std::string_view key, std::string_view value) {
-    std::size_t header = findSection(section);
-    if (header == std::string::npos) {
-        if (!lines_.empty()) {
-            lines_.back().hasEnd = true;
+    std::string entry = std::string(key) + "=" + std::string(value);
+    // An entry spelt like a section header ("[k]=v") is one when the file is
+    // read again: the held copy is then read again at once, so that every
+    // look-up after this write finds what a fresh read of the file would.
+    const bool entryIsHeader = sectionName(entry).has_value();
+    const std::size_t block = findSection(section);
+    if (block == npos) {
+        if (Line* last = lastLine()) {
+            last->hasEnd = true;
         }
-        lines_.push_back({"[" + std::string(section) + "]", true});
-        lines_.push_back({std::string(key) + "=" + std::string(value), true});
-        return true;
-    }
-    const std::size_t line = findKey(header, key);
-    if (line != std::string::npos) {
-        // Keep the key as it is spelt in the file; replace only the value.
-        std::string& t = lines_[line].text;
-        const std::string updated = std::string(trim(t.substr(0, t.find('=')))) + "=" + std::string(value);
-        if (updated == t) {
-            return false;
+        addSection("[" + std::string(section) + "]");
+        blocks_.back().lines.push_back({std::move(entry), true});
+    } else {
+        std::vector<Line>& lines = blocks_[block].lines;
+        const std::size_t line = findKey(block, key);
+        if (line != npos) {
+            // Keep the key as it is spelt in the file; replace only the value.
+            std::string& t = lines[line].text;
+            std::string updated =
+                std::string(trim(t.substr(0, t.find('=')))) + "=" + std::string(value);
+            if (updated == t) {
+                return false;
+            }
+            t = std::move(updated);
+            if (sectionName(t)) {
+                parse(bytes()); // "[k=v]": the same as a new entry spelt so
+            }
+            return true;
         }
-        t = updated;
-        return true;
-    }
-    // After the last entry of the section (comments and blank lines after it
-    // belong to what follows), or right after the header.
-    std::size_t at = header + 1;
-    for (std::size_t i = header + 1, end = sectionEnd(header); i < end; ++i) {
-        if (keyName(lines_[i].text)) {
-            at = i + 1;
+        // After the last entry of the section (comments and blank lines after
+        // it belong to what follows), or right after the header.
+        std::size_t at = 1;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (keyName(lines[i].text)) {
+                at = i + 1;
+            }
         }
+        if (at == lines.size() && block + 1 == blocks_.size()) {
+            lines.back().hasEnd = true;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(entry), true});
     }
-    if (at == lines_.size() && !lines_.empty()) {
-        lines_.back().hasEnd = true;
+    if (entryIsHeader) {
+        parse(bytes());
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                  Line{std::string(key) + "=" + std::string(value), true});
     return true;
 }
 
@@ -283,28 +312,32 @@ void ProfileFile::deleteKey(std::string_view section, std::string_view key) {
 }
 
 bool ProfileFile::applyDelete(std::string_view section, std::string_view key) {
-    const std::size_t header = findSection(section);
-    if (header == std::string::npos) {
+    const std::size_t block = findSection(section);
+    if (block == npos) {
         return false;
     }
-    const std::size_t line = findKey(header, key);
-    if (line == std::string::npos) {
+    const std::size_t line = findKey(block, key);
+    if (line == npos) {
         return false;
     }
-    const bool hadEnd = lines_[line].hasEnd;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
-    if (!hadEnd && !lines_.empty() && line == lines_.size()) {
-        lines_.back().hasEnd = false;
+    std::vector<Line>& lines = blocks_[block].lines;
+    const bool hadEnd = lines[line].hasEnd;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line));
+    // The last line of the file went: the line before it ends the file now.
+    if (!hadEnd && line == lines.size()) {
+        lines.back().hasEnd = false;
     }
     return true;
 }
 
 std::string ProfileFile::bytes() const {
     std::string out;
-    for (const Line& l : lines_) {
-        out += l.text;
-        if (l.hasEnd) {
-            out += eol_;
+    for (const Block& b : blocks_) {
+        for (const Line& l : b.lines) {
+            out += l.text;
+            if (l.hasEnd) {
+                out += eol_;
+            }
         }
     }
     return out;

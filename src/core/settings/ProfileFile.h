@@ -7,7 +7,8 @@
 // loses them. Writes change the one line they concern and keep every other
 // byte of the file (comments, unknown keys, order, line ends): a missing key
 // is added after the last entry of its section, a missing section at the end
-// of the file.
+// of the file. Sections are found through an index by name, so a look-up
+// costs the length of its own section, however many sections the file holds.
 //
 // Other programs (an editor, a second copy of this one) may change the file
 // while it is held here. Each write is therefore remembered as an edit of one
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qel {
@@ -73,14 +75,29 @@ private:
         std::string text;   // without its line end
         bool hasEnd = true; // false only for a last line without a line end
     };
-    // Index of the header line of the first section named `section`, or npos.
+    // The file in blocks: block 0 holds the lines before the first section
+    // header (often none), each further block one section, its header line
+    // first. A write touches only its own block, so the index of the blocks
+    // by name never shifts.
+    struct Block {
+        std::vector<Line> lines;
+    };
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // The block of the first section named `section` (ASCII case ignored),
+    // or npos.
     [[nodiscard]] std::size_t findSection(std::string_view section) const;
-    // End (exclusive) of the section whose header is at `header`.
-    [[nodiscard]] std::size_t sectionEnd(std::size_t header) const;
-    [[nodiscard]] std::size_t findKey(std::size_t header, std::string_view key) const;
+    // The line of the first entry `key` in the block, or npos.
+    [[nodiscard]] std::size_t findKey(std::size_t block, std::string_view key) const;
+    // Adds a section block whose header line is `header`, indexed under the
+    // name the header gives unless an earlier section has that name.
+    void addSection(std::string header);
+    // The last line of the file, or null when it has none.
+    [[nodiscard]] Line* lastLine();
 
     std::filesystem::path path_;
-    std::vector<Line> lines_;
+    std::vector<Block> blocks_{1};
+    // First section of each name, by the name in ASCII lower case.
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
     struct Edit {
         bool erase = false;
         std::string section;
