@@ -23,7 +23,6 @@ int runCsv(const std::string& config, const std::string& name, const std::string
     return 0;
 }
 
-
 } // namespace
 
 void registerCsvCommand(CLI::App& app, int& exitCode) {

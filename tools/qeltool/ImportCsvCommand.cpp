@@ -29,8 +29,8 @@ int runImportCsv(const std::string& config, const std::string& name, const std::
     if (const qel::ImageResult built = data.BuildImage(); !built.Ok()) {
         imageFailed(built);
     }
-    writeOutput(out, std::string_view(reinterpret_cast<const char*>(data.Image.data()),
-                                      data.Image.size()));
+    writeOutput(
+        out, std::string_view(reinterpret_cast<const char*>(data.Image.data()), data.Image.size()));
     return 0;
 }
 

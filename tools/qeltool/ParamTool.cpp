@@ -13,9 +13,13 @@
 
 namespace qeltool {
 
-std::string utf8(std::string_view cp932) { return qel::text::displayFromCp932(cp932); }
+std::string utf8(std::string_view cp932) {
+    return qel::text::displayFromCp932(cp932);
+}
 
-std::string hexText(const std::vector<std::uint8_t>& bytes) { return qel::BytesToHex(bytes); }
+std::string hexText(const std::vector<std::uint8_t>& bytes) {
+    return qel::BytesToHex(bytes);
+}
 
 // Messages quote file contents and values as given: nothing in them may
 // drive the terminal.
@@ -39,9 +43,13 @@ int guarded(const std::function<int()>& body) {
     }
 }
 
-void printJson(const Json& j) { std::cout << j.dump(2) << '\n'; }
+void printJson(const Json& j) {
+    std::cout << j.dump(2) << '\n';
+}
 
-std::filesystem::path argPath(const std::string& arg) { return qel::text::pathFromArgument(arg); }
+std::filesystem::path argPath(const std::string& arg) {
+    return qel::text::pathFromArgument(arg);
+}
 
 void writeOutput(const std::string& path, std::string_view bytes) {
     std::string reason;

@@ -67,8 +67,7 @@ struct TypeChoice {
 // `type` is a machine type's name, or "auto": recognised in IMAGE's file name
 // as the editor's Open does (the same code), with the definition files
 // beside CONFIG; with no match, the default type (FileName).
-TypeChoice chooseType(const std::string& config, const std::string& type,
-                      const std::string& image);
+TypeChoice chooseType(const std::string& config, const std::string& type, const std::string& image);
 // The definitions the rows are described with: --cfg, else those loaded while
 // choosing the type, else NAME.cfg beside CONFIG.
 qel::TQELFormatData rowFormats(TypeChoice& choice, const std::string& cfg,

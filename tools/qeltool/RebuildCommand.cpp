@@ -27,7 +27,8 @@ void registerRebuildCommand(CLI::App& app, int& exitCode) {
     addImageOptions(rebuild, image);
     allowAutoType(rebuild);
     rebuild->add_option("IMAGE", input, "parameter image")->required();
-    rebuild->add_option("-o,--output", output, "image to write (- for standard output)")->required();
+    rebuild->add_option("-o,--output", output, "image to write (- for standard output)")
+        ->required();
     rebuild->callback([&exitCode] {
         exitCode = guarded([] { return runRebuild(image.config, image.type, input, output); });
     });

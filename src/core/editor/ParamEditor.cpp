@@ -34,12 +34,13 @@ void StoreEditorListState(const EditorListState& state, TQELIniFile& settings) {
 
 TParamEditor::TParamEditor(EditorSettings settings, Dialogs& dialogs, EditorView& view,
                            LanHost& host, ProgramFolders folders)
-    : settings_(std::move(settings)), dialogs_(dialogs), view_(view),
-      folders_(std::move(folders)),
+    : settings_(std::move(settings)), dialogs_(dialogs), view_(view), folders_(std::move(folders)),
       types_(settings_.TypeNames, settings_.TypeTable, folders_), image_(settings_.Language),
       transfers_(dialogs, host, settings_.Language, settings_.PRFileName, settings_.PSFileName) {}
 
-const std::string& TParamEditor::Language() const { return settings_.Language; }
+const std::string& TParamEditor::Language() const {
+    return settings_.Language;
+}
 
 std::string TParamEditor::ComboText() const {
     const std::vector<std::string>& entries = types_.Entries();
@@ -56,10 +57,10 @@ std::array<int, kColumnCount> TParamEditor::StartDefinitions() {
 
     list_.SetSort(settings_.SortState, settings_.ColumnToSort);
     // Image order shows no text at start.
-    view_.SetStatusText(2, list_.SortState() == kSortImageOrder
-                               ? std::string()
-                               : SortStatusText(Language(), list_.SortState(),
-                                                list_.ColumnToSort()));
+    view_.SetStatusText(2,
+                        list_.SortState() == kSortImageOrder
+                            ? std::string()
+                            : SortStatusText(Language(), list_.SortState(), list_.ColumnToSort()));
 
     const std::vector<std::string>& entries = types_.Entries();
     view_.SetMachineTypeEntries(entries);
@@ -101,7 +102,9 @@ EditorListState TParamEditor::StoreState(const std::array<int, kColumnCount>& co
     return {list_.SortState(), list_.ColumnToSort(), JoinColumnWidths(columnWidths)};
 }
 
-void TParamEditor::enableImageCommands(bool on) { view_.SetImageCommandsEnabled(on); }
+void TParamEditor::enableImageCommands(bool on) {
+    view_.SetImageCommandsEnabled(on);
+}
 
 // Edit needs an image; Add an image and the definitions to pick from.
 void TParamEditor::updateEditCommands() {
@@ -114,8 +117,8 @@ void TParamEditor::updateEditCommands() {
 void TParamEditor::RefillList() {
     list_.Refill(image_.Records, definitions_.get());
     view_.RowsReset();
-    view_.SetStatusText(0, DataSizeText(Language(), UsedImageBytes(image_.Records),
-                                        image_.ImageSize));
+    view_.SetStatusText(0,
+                        DataSizeText(Language(), UsedImageBytes(image_.Records), image_.ImageSize));
     view_.SetStatusText(1, FirmVersionText(Language(), image_.FirmVersion));
 }
 
@@ -143,7 +146,9 @@ void TParamEditor::SearchId(std::string_view searchText) {
     dialogs_.message("IDは見つかりませんでした。", "ID検索", Buttons::Ok, Icon::Exclamation);
 }
 
-void TParamEditor::SetRowChecked(std::size_t row, bool checked) { list_.SetChecked(row, checked); }
+void TParamEditor::SetRowChecked(std::size_t row, bool checked) {
+    list_.SetChecked(row, checked);
+}
 
 void TParamEditor::showRecord(std::int32_t record) {
     if (record < 0) {
@@ -189,8 +194,7 @@ SwitchOutcome TParamEditor::SwitchMachineType(const std::string& name) {
 SwitchOutcome TParamEditor::takeMachineType(MachineTypeLoad& load) {
     switch (load.Outcome) {
     case SwitchOutcome::NoDefinitionFile:
-        dialogs_.message(kNoDefinitionFileText, kNoDefinitionFileCaption, Buttons::Ok,
-                         Icon::Error);
+        dialogs_.message(kNoDefinitionFileText, kNoDefinitionFileCaption, Buttons::Ok, Icon::Error);
         break;
     case SwitchOutcome::LoadFailed:
         dialogs_.message(load.Message, kDefinitionErrorCaption, Buttons::Ok, Icon::Error);

@@ -171,10 +171,10 @@ bool TParamEditor::saveBinary(const fs::path& path) {
         return false;
     }
     const std::vector<std::uint8_t>& image = image_.Image;
-    const std::string_view bytes(reinterpret_cast<const char*>(image.data()),
-                                 std::min<std::size_t>(image.size(),
-                                                       static_cast<std::size_t>(std::max(
-                                                           image_.ImageSize, 0))));
+    const std::string_view bytes(
+        reinterpret_cast<const char*>(image.data()),
+        std::min<std::size_t>(image.size(),
+                              static_cast<std::size_t>(std::max(image_.ImageSize, 0))));
     std::string reason;
     if (!writeFileAtomically(path, bytes, &reason)) {
         fileError("ファイルを保存できませんでした。", path, reason);

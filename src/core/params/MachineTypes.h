@@ -21,17 +21,18 @@ namespace qel {
 
 // The message when a machine type has no definition file (Japanese in every
 // language; error icon).
-inline constexpr const char* kNoDefinitionFileText = "指定された機種の機種データファイルが開けません。";
+inline constexpr const char* kNoDefinitionFileText =
+    "指定された機種の機種データファイルが開けません。";
 inline constexpr const char* kNoDefinitionFileCaption = "機種データファイル読み込みエラー";
 
 // A machine type loaded, or why not.
 struct MachineTypeLoad {
     SwitchOutcome Outcome = SwitchOutcome::NoDefinitionFile;
-    std::string Name;                           // cp932
-    TModelData Data;                            // empty texts for a name Config.ini lacks
+    std::string Name;                            // cp932
+    TModelData Data;                             // empty texts for a name Config.ini lacks
     std::unique_ptr<TQELFormatData> Definitions; // when Switched
-    std::filesystem::path File;                 // the definition file tried
-    std::string Message;                        // the loader's message when LoadFailed
+    std::filesystem::path File;                  // the definition file tried
+    std::string Message;                         // the loader's message when LoadFailed
 };
 
 class MachineTypes {
