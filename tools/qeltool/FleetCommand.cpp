@@ -97,8 +97,7 @@ int runFleet(const FleetArgs& args) {
         writeErr(args.local + ": " + error + "\n");
         return kExitFailed;
     }
-    ConsoleDialogs boxes;
-    if (!qel::CUdpSock::Startup(boxes)) {
+    if (!startSockets()) {
         return kExitFailed;
     }
     FleetPrinters printers;

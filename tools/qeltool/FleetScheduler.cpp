@@ -26,8 +26,8 @@ constexpr std::chrono::milliseconds kTick{100};
 
 // The exchange's texts of one printer: the byte count for the live block,
 // the first failure text (the printer's own error, the time-out) for the
-// table. The socket set-up boxes land here too.
-class PrinterReporter final : public qel::TftpReporter, public qel::Dialogs {
+// table. The socket set-up notices land here too.
+class PrinterReporter final : public qel::TftpReporter {
 public:
     explicit PrinterReporter(FleetPrinter& printer) : printer_(printer) {}
     void ShowProgress(const std::string&) override {}
@@ -38,17 +38,7 @@ public:
     void ReportSuccess() override {}
     bool CheckCancel() override { return interrupted(); }
 
-    qel::Answer message(const std::string& text, const std::string&, qel::Buttons,
-                        qel::Icon) override {
-        note(text);
-        return qel::Answer::Ok;
-    }
-    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest&) override {
-        return {};
-    }
-    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest&) override {
-        return {};
-    }
+    void ShowNotice(const qel::SocketNotice& notice) override { note(notice.Text); }
 
     std::string failure;
 
@@ -177,13 +167,13 @@ void FleetScheduler::transfer(FleetPrinter& printer) {
         case FleetAction::Put:
             // Every worker sends the same bytes; a write only reads them.
             outcome = runExchange(*address, args_.port, remoteWire_, true, putBytes_, reporter,
-                                  args_.language, &reporter);
+                                  args_.language);
             break;
         case FleetAction::DateTime: {
             const std::string text = qel::DateTimeText(at_ ? *at_ : qel::LocalTimeNow());
             buffer.assign(text.begin(), text.end());
             outcome = runExchange(*address, args_.port, qel::kDateTimeFileName, true, buffer,
-                                  reporter, args_.language, &reporter);
+                                  reporter, args_.language);
             break;
         }
         case FleetAction::Get:
@@ -194,7 +184,7 @@ void FleetScheduler::transfer(FleetPrinter& printer) {
                 break;
             }
             outcome = runRead(*address, args_.port, remoteWire_, file, args_.maxSize, reporter,
-                              args_.language, &reporter);
+                              args_.language);
             break;
         }
         switch (outcome) {
