@@ -4,12 +4,16 @@
 // against a plain copy of the same bytes measured in the same run; the
 // ratios are printed at the end.
 //
-// The editor's list refill (rows made from the records and a definition set
-// covering their IDs, then sorted by image order, ID, explanation or size)
-// on the 16 MiB image and on one of the default size, and the ID search over
-// the big image's rows. The refill of the 16 MiB image is shown against its
-// parse in the same run.
+// The editor's list refill (the order of the records made and sorted by image
+// order, ID, explanation or size, with a definition set covering their IDs)
+// on the 16 MiB image and on one of the default size, a column click, the
+// explanation order of a definition set, the ID search over the big image's
+// rows and the texts of a screenful of rows. The refill of the 16 MiB image
+// is shown against its parse in the same run. Last, Config.ini loaded with
+// 2,000 and with 20,000 machine-type sections.
 
+#include "core/common/FileIo.h"
+#include "core/editor/ParamList.h"
 #include "core/params/ListRows.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -181,21 +186,24 @@ const qel::TParams& defaultSizeRecords() {
     return records;
 }
 
-// What a refill does to the rows, up to the model reset of the list (which
-// only tells the view to ask again): the old rows go, the new ones are made
-// and sorted. Argument: 0 image order, 1 ID, 2 explanation, 3 size.
+// What a refill does to the list, up to the model reset (which only tells
+// the view to ask again for the rows in view): the order of every record
+// made and sorted, the search table made. Argument: 0 image order, 1 ID,
+// 2 explanation, 3 size. The explanation order of the definitions is made
+// once per definition set (BM_ExplanationRanks), before the first refill
+// that needs it; here it is made before the timing starts.
 void refillRows(benchmark::State& state, const qel::TParams& records) {
     const qel::TQELFormatData& formats = rowDefinitions();
-    const std::int32_t sortState = state.range(0) == 0 ? qel::kSortImageOrder : qel::kSortAscending;
-    const std::int32_t column =
-        state.range(0) == 0 ? qel::kColumnDataId : static_cast<std::int32_t>(state.range(0) - 1);
-    std::vector<qel::ListRow> rows;
+    qel::ParamList list;
+    list.SetSort(state.range(0) == 0 ? qel::kSortImageOrder : qel::kSortAscending,
+                 state.range(0) == 0 ? qel::kColumnDataId
+                                     : static_cast<std::int32_t>(state.range(0) - 1));
+    list.Refill(records, &formats);
     for (auto _ : state) {
-        rows = qel::MakeListRows(records, &formats);
-        qel::SortRows(rows, sortState, column);
-        benchmark::DoNotOptimize(rows.data());
+        list.Refill(records, &formats);
+        benchmark::DoNotOptimize(list.Order().data());
     }
-    state.counters["rows"] = static_cast<double>(rows.size());
+    state.counters["rows"] = static_cast<double>(list.Size());
 }
 
 void BM_RefillList(benchmark::State& state) {
@@ -206,20 +214,99 @@ void BM_RefillListDefaultSize(benchmark::State& state) {
     refillRows(state, defaultSizeRecords());
 }
 
+// The explanation order of the 65,280 definitions, made once for each
+// definition set the list is sorted by explanation with.
+void BM_ExplanationRanks(benchmark::State& state) {
+    for (auto _ : state) {
+        const qel::ExplanationRanks ranks(&rowDefinitions());
+        benchmark::DoNotOptimize(ranks.Count());
+    }
+}
+
+// What a column click costs: the rows already there put in the next order
+// (explanation ascending from size descending, and so on round).
+void BM_SortColumn(benchmark::State& state) {
+    const qel::TParams& records = builtImage().Records;
+    qel::ParamList list;
+    list.SetSort(qel::kSortImageOrder, qel::kColumnDataId);
+    list.Refill(records, &rowDefinitions());
+    int click = 0;
+    for (auto _ : state) {
+        list.ClickColumn(click++ % 3, true, records, &rowDefinitions());
+        benchmark::DoNotOptimize(list.Order().data());
+    }
+}
+
 // The ID search over the big image's rows sorted by explanation: a key near
-// the end of the displayed order, and one that no row has (the whole list
-// walked).
+// the end of the displayed order, and one that no row has.
 void BM_FindRowById(benchmark::State& state) {
-    std::vector<qel::ListRow> rows = qel::MakeListRows(builtImage().Records, &rowDefinitions());
-    qel::SortRows(rows, qel::kSortAscending, qel::kColumnExplanation);
-    const std::string key = state.range(0) == 0 ? rows[rows.size() - 2].Texts.DataId : "FFFF";
+    const qel::TParams& records = builtImage().Records;
+    qel::ParamList list;
+    list.SetSort(qel::kSortAscending, qel::kColumnExplanation);
+    list.Refill(records, &rowDefinitions());
+    const std::string key =
+        state.range(0) == 0 ? qel::RowIdText(records[list.RecordOf(list.Size() - 2)].DataId)
+                            : "FFFF";
     std::size_t found = 0;
     for (auto _ : state) {
         bool valid = false;
-        found = qel::FindRowById(rows, key, valid);
+        found = list.FindId(key, valid).value_or(list.Size());
         benchmark::DoNotOptimize(found);
     }
     state.counters["row"] = static_cast<double>(found);
+}
+
+// Making the texts of the rows in view: what drawing a screenful (40 rows)
+// of the big image costs, rows from the middle of the explanation order.
+void BM_DrawRows(benchmark::State& state) {
+    const qel::TParams& records = builtImage().Records;
+    qel::ParamList list;
+    list.SetSort(qel::kSortAscending, qel::kColumnExplanation);
+    list.Refill(records, &rowDefinitions());
+    const std::size_t first = list.Size() / 2;
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (std::size_t row = first; row < first + 40; ++row) {
+            const qel::TParamRecord& r = records[list.RecordOf(row)];
+            const qel::TFormat* def = qel::DefinitionOf(&rowDefinitions(), r.DataId);
+            for (int column = 0; column < qel::kColumnCount; ++column) {
+                bytes += qel::ListColumnText(r, def, column).size();
+            }
+            benchmark::DoNotOptimize(qel::ColorRow(r, def));
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// A Config.ini of this many machine-type sections, loaded as the program
+// and qeltool load it.
+void BM_LoadSettings(benchmark::State& state) {
+    const auto sections = static_cast<int>(state.range(0));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("qel-bench-" + std::to_string(sections) + "-Config.ini");
+    std::string text = "[InitInfo]\r\nFileName=TYPE-00000\r\n[Window]\r\nSortState=2\r\n";
+    for (int i = 0; i < sections; ++i) {
+        char section[160];
+        std::snprintf(section, sizeof section,
+                      "[Type-%05d]\r\n; model %d\r\nOSLanguageMagic=Q%03d\r\n"
+                      "InitialMark=MARK%05d\r\nSystemName=SYS%d\r\n",
+                      i, i, i % 1000, i, i);
+        text += section;
+    }
+    std::string reason;
+    if (!qel::writeFileAtomically(path, text, &reason)) {
+        state.SkipWithError(reason.c_str());
+        return;
+    }
+    std::size_t types = 0;
+    for (auto _ : state) {
+        const qel::TQELIniFile settings(path);
+        types = settings.TypeNames.size();
+        benchmark::DoNotOptimize(types);
+    }
+    std::filesystem::remove(path);
+    state.counters["types"] = static_cast<double>(types);
 }
 
 void BM_CopyImage(benchmark::State& state) {
@@ -312,7 +399,11 @@ BENCHMARK(BM_CopyDefinitionFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadDefinitionFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefillList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefillListDefaultSize)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExplanationRanks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRowById)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadSettings)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration for the ratios: the median of
 // the repetitions when there are several (--benchmark_repetitions), else the
@@ -374,17 +465,28 @@ int main(int argc, char** argv) {
     ratio("BM_BuildImage", "BM_CopyImage");
     ratio("BM_LoadDefinitionFile", "BM_CopyDefinitionFile");
     std::printf("\nList refill of the 16 MiB image (0 image order, 1 ID, 2 explanation, 3 size)"
-                " to its parse (same run; goal for 2: at most 10x):\n");
+                " to its parse (same run; goal: at most 3x):\n");
     for (const char* refill :
          {"BM_RefillList/0", "BM_RefillList/1", "BM_RefillList/2", "BM_RefillList/3"}) {
         ratio(refill, "BM_ParseImage");
     }
-    std::printf("\nID search over the 16 MiB image's rows (goal: at most 1 ms):\n");
-    for (const char* search : {"BM_FindRowById/0", "BM_FindRowById/1"}) {
-        const auto it = reporter.wall.find(search);
+    std::printf("Once per definition set, and per column click:\n");
+    ratio("BM_ExplanationRanks", "BM_ParseImage");
+    ratio("BM_SortColumn", "BM_ParseImage");
+    auto show = [&](const char* what, const char* unit, double scale) {
+        const auto it = reporter.wall.find(what);
         if (it != reporter.wall.end()) {
-            std::printf("%-24s %10.3f ms (wall)\n", search, it->second * 1e3);
+            std::printf("%-24s %10.4f %s (wall)\n", what, it->second * scale, unit);
         }
-    }
+    };
+    std::printf("\nThe parse itself:\n");
+    show("BM_ParseImage", "ms", 1e3);
+    std::printf("ID search over the 16 MiB image's rows (goal: at most 0.1 ms = 100 us):\n");
+    show("BM_FindRowById/0", "us", 1e6);
+    show("BM_FindRowById/1", "us", 1e6);
+    std::printf("Texts and colours of a screenful of rows (40):\n");
+    show("BM_DrawRows", "us", 1e6);
+    std::printf("\nConfig.ini with 20,000 machine types to one with 2,000 (goal: at most 20x):\n");
+    ratio("BM_LoadSettings/20000", "BM_LoadSettings/2000");
     return 0;
 }

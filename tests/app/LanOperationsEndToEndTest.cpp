@@ -242,7 +242,7 @@ TEST_F(LanEndToEnd, LanOperationLeavesTheEditorsImageAlone) {
     start("PSFileName=upload.prm\r\n");
     form->ShowEditor();
     form->Editor->editor().OpenFile(file);
-    ASSERT_EQ(form->Editor->editor().List().Rows().size(), 2U);
+    ASSERT_EQ(form->Editor->editor().List().Size(), 2U);
 
     // Firmware download from the Tool menu, its file dialog cancelled; then
     // a completed date and time install.
@@ -256,7 +256,7 @@ TEST_F(LanEndToEnd, LanOperationLeavesTheEditorsImageAlone) {
     form->findChild<QAction*>(QStringLiteral("ParamSend"))->trigger();
     ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
     EXPECT_EQ(server->get("upload.prm"), image);
-    EXPECT_EQ(form->Editor->editor().List().Rows().size(), 2U);
+    EXPECT_EQ(form->Editor->editor().List().Size(), 2U);
 }
 
 } // namespace

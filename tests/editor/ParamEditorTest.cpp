@@ -148,8 +148,8 @@ struct EditorRig {
     }
     std::vector<std::string> rowIds() const {
         std::vector<std::string> ids;
-        for (const ListRow& r : editor->List().Rows()) {
-            ids.push_back(r.Texts.DataId);
+        for (std::size_t row = 0; row < editor->List().Size(); ++row) {
+            ids.push_back(editor->Row(row).Texts.DataId);
         }
         return ids;
     }
@@ -197,7 +197,7 @@ TEST(ParamEditor, NewShowsAnEmptyImageAndAsksOnlyWhenOneExists) {
     EditorRig rig;
     rig.editor->NewImage();
     EXPECT_TRUE(rig.dialogs.messages.empty());
-    EXPECT_TRUE(rig.editor->List().Rows().empty());
+    EXPECT_TRUE(rig.editor->List().Empty());
     EXPECT_EQ(rig.view.status[0], "データサイズ： 512 / 16372 bytes");
     EXPECT_TRUE(rig.view.enabled);
     EXPECT_EQ(rig.editor->File().Tail(), kNewTail);
@@ -207,7 +207,7 @@ TEST(ParamEditor, NewShowsAnEmptyImageAndAsksOnlyWhenOneExists) {
     // After an Open, New asks; Cancel keeps the list and the title.
     const std::string path = rig.put("TYPEA_0612.bin", EditorRig::image({{0x10, {0, 50}}}));
     rig.open(path);
-    ASSERT_EQ(rig.editor->List().Rows().size(), 1u);
+    ASSERT_EQ(rig.editor->List().Size(), 1u);
     const std::string title = rig.view.title;
     rig.dialogs.answers.push_back(Answer::Cancel);
     rig.editor->NewImage();
@@ -215,7 +215,7 @@ TEST(ParamEditor, NewShowsAnEmptyImageAndAsksOnlyWhenOneExists) {
     EXPECT_EQ(rig.dialogs.messages.back().text,
               "現在リスト上に機械パラメータがある場合、消去されます。\n新規作成してもよろしいですか？");
     EXPECT_EQ(rig.dialogs.messages.back().caption, "新規作成");
-    EXPECT_EQ(rig.editor->List().Rows().size(), 1u);
+    EXPECT_EQ(rig.editor->List().Size(), 1u);
     EXPECT_EQ(rig.view.title, title);
 }
 
@@ -241,8 +241,8 @@ TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
         EXPECT_TRUE(rig.editor->File().HasFileName());
         EXPECT_EQ(rig.view.title, "QEL - " + text::displayPath(rig.dir.path() / c.titleName));
         EXPECT_TRUE(rig.view.enabled);
-        ASSERT_EQ(rig.editor->List().Rows().size(), 1u);
-        EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Description,
+        ASSERT_EQ(rig.editor->List().Size(), 1u);
+        EXPECT_EQ(rig.editor->Row(0).Texts.Description,
                   std::string(c.type) == "TYPEB" ? "Speed B" : "Speed");
         // The open dialog offers binary files and starts nowhere in particular.
         ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
@@ -472,7 +472,7 @@ TEST(ParamEditor, EraseRemovesTheTickedRecords) {
                      EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x10, {0, 3}}})));
     rig.editor->SortByColumn(kColumnDataId);
     rig.editor->SortByColumn(kColumnDataId); // descending: 0020, 0010 (1), 0010 (3)
-    ASSERT_EQ(rig.editor->List().Rows()[1].Tag, 0);
+    ASSERT_EQ(rig.editor->Row(1).Tag, 0);
     rig.editor->SetRowChecked(1, true);
     rig.editor->EraseTicked();
     EXPECT_EQ(rig.data().Records, (TParams{{0x20, {2}}, {0x10, {0, 3}}}));
@@ -502,8 +502,8 @@ TEST(ParamEditor, EditReplacesTheDataAndKeepsTheRowInView) {
     EXPECT_EQ(r.Definition->Maximum, 100);
     EXPECT_FALSE(r.Added);
     EXPECT_EQ(rig.data().Records[1].Data, (Bytes{0, 50}));
-    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Data, "0032");
-    EXPECT_EQ(rig.editor->List().Rows()[0].Colour, RowColour::InRange);
+    EXPECT_EQ(rig.editor->Row(0).Texts.Data, "0032");
+    EXPECT_EQ(rig.editor->Row(0).Colour, RowColour::InRange);
     EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(0));
     EXPECT_TRUE(rig.editor->Modified());
     EXPECT_EQ(rig.view.title, title + " *");
@@ -576,7 +576,7 @@ TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
     EXPECT_EQ(rig.data().Records, erased);
     rig.view.undo(*rig.editor);
     EXPECT_EQ(rig.data().Records, edited);
-    EXPECT_EQ(rig.editor->List().Rows().size(), 2u);
+    EXPECT_EQ(rig.editor->List().Size(), 2u);
     rig.view.undo(*rig.editor);
     EXPECT_EQ(rig.data().Records, original);
     // Back where the file was opened: no changes, no mark.
@@ -712,6 +712,77 @@ TEST(ParamEditor, SearchSelectsOrReports) {
     EXPECT_EQ(rig.dialogs.messages.back().caption, "ID検索");
 }
 
+// The search goes through a table of each ID's first row in the displayed
+// order; after every change of the records and every new order it names
+// the row a walk from the top would find.
+TEST(ParamEditor, SearchFindsTheUpperRowAfterEveryChange) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_t.bin", EditorRig::image({{0x10, {0, 1}}, {0x10, {0, 3}}})));
+    const auto found = [&rig](const char* text) -> std::optional<std::size_t> {
+        rig.view.shown.reset();
+        const std::size_t messages = rig.dialogs.messages.size();
+        rig.editor->SearchId(text);
+        if (rig.dialogs.messages.size() != messages) {
+            EXPECT_EQ(rig.dialogs.messages.back().text, "IDは見つかりませんでした。");
+            EXPECT_FALSE(rig.view.shown);
+            return std::nullopt;
+        }
+        // The row shown is the first of the displayed order with this ID.
+        const std::string key = rig.editor->Row(*rig.view.shown).Texts.DataId;
+        for (std::size_t row = 0; row < *rig.view.shown; ++row) {
+            EXPECT_NE(rig.editor->Row(row).Texts.DataId, key) << row;
+        }
+        return rig.editor->Row(*rig.view.shown).Tag;
+    };
+    using Tag = std::optional<std::size_t>;
+    EXPECT_EQ(found("10"), Tag(0));
+    EXPECT_EQ(found("20"), Tag());
+
+    rig.view.pick = 0; // add 0020 at the end
+    rig.view.edits.push_back(Bytes{5});
+    rig.editor->AddRecord();
+    EXPECT_EQ(found("20"), Tag(2));
+
+    rig.editor->SortByColumn(kColumnDataId);
+    rig.editor->SortByColumn(kColumnDataId); // descending: 0020, 0010, 0010
+    EXPECT_EQ(found("0020"), Tag(2));
+    EXPECT_EQ(found("10"), Tag(0));
+
+    rig.view.edits.push_back(Bytes{0, 7}); // the first 0010's data
+    rig.editor->EditRow(1);
+    EXPECT_EQ(found("10"), Tag(0));
+
+    rig.editor->SetRowChecked(1, true); // erase the first 0010
+    rig.editor->EraseTicked();
+    EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 3}}, {0x20, {5}}}));
+    EXPECT_EQ(found("10"), Tag(0));
+    EXPECT_EQ(found("20"), Tag(1));
+
+    rig.view.undo(*rig.editor);
+    EXPECT_EQ(found("10"), Tag(0));
+    EXPECT_EQ(found("20"), Tag(2));
+    rig.view.undo(*rig.editor);
+    rig.view.undo(*rig.editor); // before the addition
+    EXPECT_EQ(found("20"), Tag());
+
+    // Another machine type: the same rows, the table made again.
+    rig.editor->ChangeMachineType(1);
+    EXPECT_EQ(rig.editor->CurrentType(), "TYPEB");
+    EXPECT_EQ(found("10"), Tag(0));
+}
+
+TEST(ParamEditor, ExplanationOrderFollowsTheMachineType) {
+    EditorRig rig;
+    writeFile(rig.dir.file("TYPEB.cfg"), "config:TYPEB\r\n0x10,,2,Aaa\r\n0x20,,1,zzz\r\n");
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}})));
+    rig.editor->SortByColumn(kColumnExplanation);
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020", "0010"})); // alpha, Speed
+    rig.editor->ChangeMachineType(1);
+    ASSERT_EQ(rig.editor->CurrentType(), "TYPEB");
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"})); // Aaa, zzz
+    EXPECT_EQ(rig.editor->Row(1).Texts.Description, "zzz");
+}
+
 TEST(ParamEditor, ColumnClicksSortTheRowsAndKeepTheirTicks) {
     EditorRig rig;
     rig.editor->SortByColumn(kColumnSize); // before any image: ignored
@@ -722,7 +793,7 @@ TEST(ParamEditor, ColumnClicksSortTheRowsAndKeepTheirTicks) {
     rig.editor->SortByColumn(kColumnSize);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020", "0010", "0030"}));
     EXPECT_EQ(rig.view.status[2], "サイズ： 昇順");
-    EXPECT_TRUE(rig.editor->List().Rows()[2].Checked);
+    EXPECT_TRUE(rig.editor->Row(2).Checked);
     rig.editor->SortByColumn(kColumnSize);
     EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0030", "0010", "0020"}));
     rig.editor->SortByColumn(kColumnSize);
@@ -746,8 +817,8 @@ TEST(ParamEditor, MachineTypeSwitch) {
     const std::string title = rig.view.title;
     rig.editor->ChangeMachineType(1);
     EXPECT_EQ(rig.editor->CurrentType(), "TYPEB");
-    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Description, "Speed B");
-    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Maximum, "03E8");
+    EXPECT_EQ(rig.editor->Row(0).Texts.Description, "Speed B");
+    EXPECT_EQ(rig.editor->Row(0).Texts.Maximum, "03E8");
     EXPECT_EQ(rig.view.title, title);
     EXPECT_GT(rig.view.focused, 0);
 
@@ -757,7 +828,7 @@ TEST(ParamEditor, MachineTypeSwitch) {
     EXPECT_EQ(rig.dialogs.messages.back().caption, "ファイルオープンエラー");
     EXPECT_EQ(rig.editor->CurrentType(), "TYPEB");
     EXPECT_EQ(rig.view.selected, 1);
-    EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Description, "Speed B");
+    EXPECT_EQ(rig.editor->Row(0).Texts.Description, "Speed B");
 }
 
 // The switch reads the same records with other definitions: it discards

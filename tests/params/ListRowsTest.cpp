@@ -5,12 +5,14 @@
 #include "core/params/ListRows.h"
 #include "core/params/FileNaming.h"
 #include "core/params/ParamRows.h"
+#include "support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,15 +30,46 @@ ListRow row(std::int32_t tag, const std::string& id, const std::string& explanat
     return r;
 }
 
-std::vector<std::int32_t> tags(const std::vector<ListRow>& rows) {
-    std::vector<std::int32_t> t;
-    for (const ListRow& r : rows) {
-        t.push_back(r.Tag);
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// A definition set from (ID, description) pairs, each with a size of 2 and
+// no range; made through the definition file, as the program loads one.
+TQELFormatData definitionsOf(const std::vector<std::pair<std::uint16_t, std::string>>& defs) {
+    std::string text = "config:T\r\n";
+    for (const auto& [id, description] : defs) {
+        char head[16];
+        std::snprintf(head, sizeof head, "0x%04X,,2,", static_cast<unsigned>(id));
+        text += head + description + "\r\n";
     }
-    return t;
+    DefinitionsResult loaded = DefinitionsFromBytes(text, "t.cfg");
+    EXPECT_TRUE(loaded.Message.empty()) << loaded.Message;
+    if (!loaded.Ok()) {
+        throw std::runtime_error("definitions not loaded: " + loaded.Message);
+    }
+    return std::move(*loaded.Definitions);
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+// The positions of `order` sorted by SortRows, and as a stable sort of
+// their whole rows by the comparison.
+std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> order, const TParams& records,
+                                  const TQELFormatData* formats, std::int32_t state,
+                                  std::int32_t column) {
+    const ExplanationRanks ranks(formats);
+    SortRows(order, records, &ranks, state, column);
+    return order;
+}
+std::vector<std::uint32_t> stableSorted(std::vector<std::uint32_t> order, const TParams& records,
+                                        const TQELFormatData* formats, std::int32_t state,
+                                        std::int32_t column) {
+    std::vector<ListRow> rows;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        rows.push_back(MakeListRow(records, i, formats));
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return ListView1Compare(rows[a], rows[b], state, column) < 0;
+    });
+    return order;
+}
 
 TEST(ListRows, TextComparisonFoldsLowerCaseOnBytes) {
     const struct {
@@ -84,16 +117,20 @@ TEST(ListRows, ComparisonTableOfSortStatesAndColumns) {
 }
 
 TEST(ListRows, SortIsStableAndImageOrderComesBack) {
-    std::vector<ListRow> rows = {row(0, "0003", "b", 2), row(1, "0001", "A", 10),
-                                   row(2, "0002", "a", 9), row(3, "0001", "B", 2)};
-    SortRows(rows, kSortAscending, kColumnExplanation);
-    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{1, 2, 0, 3})); // A = a keep image order
-    SortRows(rows, kSortAscending, kColumnSize);
-    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{0, 3, 2, 1})); // equal sizes keep order
-    SortRows(rows, kSortDescending, kColumnDataId);
-    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{0, 2, 3, 1})); // the two 0001 as they were
-    SortRows(rows, kSortImageOrder, kColumnDataId);
-    EXPECT_EQ(tags(rows), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    const TQELFormatData formats = definitionsOf({{1, "A"}, {2, "a"}, {3, "b"}});
+    // Tags 0 to 3: 0003 "b" 2 bytes, 0001 "A" 10, 0002 "a" 9, 0001 "A" 2.
+    const TParams records = {{3, Bytes(2, 0)}, {1, Bytes(10, 0)}, {2, Bytes(9, 0)},
+                             {1, Bytes(2, 0)}};
+    std::vector<std::uint32_t> order = {0, 1, 2, 3};
+    const ExplanationRanks ranks(&formats);
+    SortRows(order, records, &ranks, kSortAscending, kColumnExplanation);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 2, 3, 0})); // A = a keep their order
+    SortRows(order, records, &ranks, kSortAscending, kColumnSize);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 0, 2, 1})); // equal sizes keep order
+    SortRows(order, records, &ranks, kSortDescending, kColumnDataId);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 2, 3, 1})); // the two 0001 as they were
+    SortRows(order, records, &ranks, kSortImageOrder, kColumnDataId);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 1, 2, 3}));
 }
 
 TEST(ListRows, ColumnClickCycle) {
@@ -173,20 +210,24 @@ TEST(ListRows, ColourFollowsTheEditRange) {
     }
 }
 
-TEST(ListRows, IdSearchFindsTheUpperRowOfTheDisplayedOrder) {
-    std::vector<ListRow> rows = {row(0, "0002", "", 1), row(1, "001A", "first", 1),
-                                   row(2, "001A", "second", 1)};
-    bool valid = false;
-    EXPECT_EQ(FindRowById(rows, "1A", valid), 1u);
-    EXPECT_TRUE(valid);
-    EXPECT_EQ(FindRowById(rows, "001a", valid), 1u);
-    EXPECT_EQ(FindRowById(rows, " 2", valid), 0u); // the filter lets blanks through
-    EXPECT_EQ(FindRowById(rows, "FFFF", valid), rows.size());
-    EXPECT_TRUE(valid);
-    std::swap(rows[1], rows[2]);
-    EXPECT_EQ(rows[FindRowById(rows, "1A", valid)].Texts.Description, "second");
-    EXPECT_EQ(FindRowById(rows, "   ", valid), rows.size());
-    EXPECT_FALSE(valid);
+TEST(ListRows, SearchTextsAreHexadecimalIds) {
+    const struct {
+        const char* text;
+        bool valid;
+        std::uint32_t id;
+    } cases[] = {
+        {"1A", true, 0x1A},       {"001a", true, 0x1A},   {" 2", true, 2},
+        {"F F", true, 0xFF},      {"FFFF", true, 0xFFFF}, {"10000", true, 0x10000},
+        {"FFFFFFFF", true, 0xFFFFFFFF},
+        {"", false, 0},           {"   ", false, 0},      {"1G", false, 0},
+        {"123456789", false, 0},  {"-1", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        std::uint32_t id = 0;
+        EXPECT_EQ(ParseSearchId(c.text, id), c.valid);
+        EXPECT_EQ(id, c.id);
+    }
 }
 
 TEST(FileNaming, PrefixIsCutByTheFirstTypeInListOrder) {
@@ -236,12 +277,14 @@ TEST(FileNaming, DetectionAppliesEveryMatchFromLastToFirst) {
     }
 }
 
-// The sort works through keys and a store of folded texts; whatever the
-// texts, it must give the order of a stable sort by ListView1Compare.
+// The sort works through keys: the IDs, ranks of the definitions'
+// descriptions, the sizes, by counting. Whatever the texts, it must give the
+// order of a stable sort of the whole rows by ListView1Compare.
 TEST(ListRows, SortsAsAStableSortByTheComparator) {
     // Case folding (also on a trail byte, 0x83 0x61), texts equal to 8 and 16
     // bytes that part after them, prefixes of one another, a zero byte, bytes
-    // above 0x7F, duplicates in both directions, sizes 9 and 10.
+    // above 0x7F, equal texts under other IDs, sizes 9 and 10. ID 3 has no
+    // definition (an empty explanation), nor has 0x14 to 0x16.
     const std::string texts[] = {"abc",
                                  "ABC",
                                  "ab",
@@ -262,40 +305,52 @@ TEST(ListRows, SortsAsAStableSortByTheComparator) {
                                  "Z",
                                  "[",
                                  "`"};
-    std::vector<ListRow> rows;
-    std::int32_t tag = 0;
-    for (int copy = 0; copy < 2; ++copy) {
-        for (const std::string& t : texts) {
-            const std::int32_t size = (tag * 7) % 12;
-            char id[8];
-            std::snprintf(id, sizeof id, "%04X", static_cast<unsigned>((tag * 37) % 23));
-            rows.push_back(row(tag++, id, t, size == 11 ? 10 : size));
+    std::vector<std::pair<std::uint16_t, std::string>> defs;
+    for (std::uint16_t id = 0; id < 20; ++id) {
+        if (!texts[id].empty()) {
+            defs.emplace_back(id, texts[id]);
         }
     }
-    // Start from a shuffled order, as after an earlier sort.
-    std::reverse(rows.begin(), rows.end());
-    std::rotate(rows.begin(), rows.begin() + 7, rows.end());
+    const TQELFormatData formats = definitionsOf(defs);
+    // 60 records over IDs 0 to 0x16, several to an ID; then one set with
+    // sizes too far apart to count (sorted another way).
+    TParams records;
+    for (std::uint32_t tag = 0; tag < 60; ++tag) {
+        const std::size_t size = (tag * 7) % 12;
+        records.push_back({static_cast<std::uint16_t>((tag * 37) % 23),
+                           Bytes(size == 11 ? 10 : size, static_cast<std::uint8_t>(tag))});
+    }
+    const TParams farApart = {{1, Bytes(200000, 0)}, {2, Bytes(5, 0)}, {3, Bytes(200000, 0)},
+                              {4, {}}, {5, Bytes(70000, 0)}};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::uint16_t id = records[i].DataId;
+        ASSERT_EQ(MakeListRow(records, i, &formats).Texts.Description,
+                  id < 20 ? texts[id] : std::string());
+    }
 
-    for (const std::int32_t state : {kSortAscending, kSortDescending, kSortImageOrder}) {
-        for (const std::int32_t column : {kColumnDataId, kColumnExplanation, kColumnSize}) {
-            SCOPED_TRACE(testing::Message() << "state " << state << " column " << column);
-            std::vector<ListRow> want = rows;
-            std::stable_sort(want.begin(), want.end(), [&](const ListRow& a, const ListRow& b) {
-                return ListView1Compare(a, b, state, column) < 0;
-            });
-            std::vector<ListRow> got = rows;
-            SortRows(got, state, column);
-            EXPECT_EQ(tags(got), tags(want));
-            // The rows move whole, texts with them.
-            for (const ListRow& r : got) {
-                EXPECT_EQ(r.Texts.Description, texts[static_cast<std::size_t>(r.Tag) % 20]);
+    for (const TParams* set : {static_cast<const TParams*>(&records), &farApart}) {
+        // Start from a shuffled order, as after an earlier sort.
+        std::vector<std::uint32_t> start(set->size());
+        for (std::uint32_t i = 0; i < start.size(); ++i) {
+            start[i] = i;
+        }
+        std::reverse(start.begin(), start.end());
+        std::rotate(start.begin(), start.begin() + 3, start.end());
+        for (const TQELFormatData* shown : {&formats, static_cast<const TQELFormatData*>(nullptr)}) {
+            for (const std::int32_t state : {kSortAscending, kSortDescending, kSortImageOrder}) {
+                for (const std::int32_t column :
+                     {kColumnDataId, kColumnExplanation, kColumnSize}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << set->size() << " records, definitions " << (shown != nullptr)
+                                 << ", state " << state << ", column " << column);
+                    EXPECT_EQ(sorted(start, *set, shown, state, column),
+                              stableSorted(start, *set, shown, state, column));
+                }
             }
         }
+        // A column that does not sort leaves the order alone.
+        EXPECT_EQ(sorted(start, *set, &formats, kSortAscending, 4), start);
     }
-    // A column that does not sort leaves the order alone.
-    std::vector<ListRow> same = rows;
-    SortRows(same, kSortAscending, 4);
-    EXPECT_EQ(tags(same), tags(rows));
 }
 
 TEST(ListRows, RowTextsWrittenIntoAUsedRowReplaceAllOfIt) {

@@ -15,11 +15,9 @@ int runCsv(const std::string& config, const std::string& name, const std::string
     TypeChoice type = chooseType(config, name, image);
     auto data = loadImage(*type.settings, image);
     const qel::TQELFormatData formats = rowFormats(type, cfg, config);
-    std::vector<qel::ParamRowTexts> rows;
-    for (qel::ListRow& row : sortedRows(data->Records, formats, order)) {
-        rows.push_back(std::move(row.Texts));
-    }
-    writeOutput(out, qel::MakeCsvListing(data->FirmVersion, type.settings->CurrentType, rows));
+    writeOutput(out, qel::MakeCsvListing(data->FirmVersion, type.settings->CurrentType,
+                                         data->Records,
+                                         sortedOrder(data->Records, formats, order), &formats));
     return 0;
 }
 

@@ -14,7 +14,8 @@ int runList(const std::string& config, const std::string& name, const std::strin
     auto data = loadImage(*type.settings, image);
     const qel::TQELFormatData formats = rowFormats(type, cfg, config);
     Json rows = Json::array();
-    for (const qel::ListRow& row : sortedRows(data->Records, formats, order)) {
+    for (const std::uint32_t position : sortedOrder(data->Records, formats, order)) {
+        const qel::ListRow row = qel::MakeListRow(data->Records, position, &formats);
         const char* colour = "none";
         if (row.Colour == qel::RowColour::InRange) {
             colour = "in-range";

@@ -215,11 +215,9 @@ RowOrder rowOrder(const std::string& sort, bool descending) {
     return {descending ? qel::kSortDescending : qel::kSortAscending, it->second};
 }
 
-std::vector<qel::ListRow> sortedRows(const qel::TParams& records,
-                                     const qel::TQELFormatData& formats, RowOrder order) {
-    std::vector<qel::ListRow> rows = qel::MakeListRows(records, &formats);
-    qel::SortRows(rows, order.sortState, order.column);
-    return rows;
+std::vector<std::uint32_t> sortedOrder(const qel::TParams& records,
+                                       const qel::TQELFormatData& formats, RowOrder order) {
+    return qel::SortedOrder(records, &formats, order.sortState, order.column);
 }
 
 void addImageOptions(CLI::App* sub, ImageOptions& o) {

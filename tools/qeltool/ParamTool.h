@@ -81,9 +81,10 @@ struct RowOrder {
     std::int32_t column = qel::kColumnDataId;
 };
 RowOrder rowOrder(const std::string& sort, bool descending);
-// The rows as the list shows them, in the order given.
-std::vector<qel::ListRow> sortedRows(const qel::TParams& records,
-                                     const qel::TQELFormatData& formats, RowOrder order);
+// The image positions of the records in the order the list shows them
+// sorted so.
+std::vector<std::uint32_t> sortedOrder(const qel::TParams& records,
+                                       const qel::TQELFormatData& formats, RowOrder order);
 
 // --ini and --type, shared by the commands that read images.
 struct ImageOptions {

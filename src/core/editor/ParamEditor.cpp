@@ -85,7 +85,7 @@ std::array<int, kColumnCount> TParamEditor::StartDefinitions() {
     if (!loaded.Ok()) {
         dialogs_.message(loaded.Message, kDefinitionErrorCaption, Buttons::Ok, Icon::Error);
     }
-    definitions_ = std::move(loaded.Definitions);
+    setDefinitions(std::move(loaded.Definitions));
     return widths;
 }
 
@@ -123,7 +123,7 @@ void TParamEditor::RefillList() {
 }
 
 void TParamEditor::SortByColumn(int column) {
-    if (!list_.ClickColumn(column, file_.HasImage())) {
+    if (!list_.ClickColumn(column, file_.HasImage(), image_.Records, definitions_.get())) {
         return;
     }
     view_.RowsReset();
@@ -148,6 +148,29 @@ void TParamEditor::SearchId(std::string_view searchText) {
 
 void TParamEditor::SetRowChecked(std::size_t row, bool checked) {
     list_.SetChecked(row, checked);
+}
+
+const TParamRecord* TParamEditor::recordOfRow(std::size_t row) const {
+    if (row >= list_.Size() || list_.RecordOf(row) >= image_.Records.size()) {
+        return nullptr;
+    }
+    return &image_.Records[list_.RecordOf(row)];
+}
+
+ListRow TParamEditor::Row(std::size_t row) const {
+    return list_.Row(row, image_.Records, definitions_.get());
+}
+
+std::string TParamEditor::RowText(std::size_t row, int column) const {
+    const TParamRecord* record = recordOfRow(row);
+    return record != nullptr ? ListColumnText(*record, definitionOf(record->DataId), column)
+                             : std::string();
+}
+
+RowColour TParamEditor::RowColourOf(std::size_t row) const {
+    const TParamRecord* record = recordOfRow(row);
+    return record != nullptr ? ColorRow(*record, definitionOf(record->DataId))
+                             : RowColour::Default;
 }
 
 void TParamEditor::showRecord(std::int32_t record) {
@@ -202,13 +225,18 @@ SwitchOutcome TParamEditor::takeMachineType(MachineTypeLoad& load) {
     case SwitchOutcome::Switched:
         currentType_ = load.Name;
         currentTypeData_ = load.Data;
-        definitions_ = std::move(load.Definitions);
+        setDefinitions(std::move(load.Definitions));
         RefillList();
         view_.FocusList();
         updateEditCommands();
         break;
     }
     return load.Outcome;
+}
+
+void TParamEditor::setDefinitions(std::unique_ptr<TQELFormatData> definitions) {
+    definitions_ = std::move(definitions);
+    list_.DefinitionsChanged();
 }
 
 const TFormat* TParamEditor::definitionOf(std::uint16_t dataId) const {

@@ -204,6 +204,12 @@ public:
 
     // What the window and the tests read.
     [[nodiscard]] const ParamList& List() const { return list_; }
+    // A row of the list (displayed order), made from its record: its texts,
+    // colour and check mark. The window asks for the rows it draws.
+    [[nodiscard]] ListRow Row(std::size_t row) const;
+    // One column's text of a row (cp932), and the row's background.
+    [[nodiscard]] std::string RowText(std::size_t row, int column) const;
+    [[nodiscard]] RowColour RowColourOf(std::size_t row) const;
     [[nodiscard]] const EditorFile& File() const { return file_; }
     [[nodiscard]] const TQELParamData& Image() const { return image_; }
     // The definitions the image is shown with (null while the machine type
@@ -221,6 +227,10 @@ public:
 
 private:
     void enableImageCommands(bool on);
+    // The definitions the image is shown with from now on (null: none).
+    void setDefinitions(std::unique_ptr<TQELFormatData> definitions);
+    // The record a row shows, or null for a row out of range.
+    [[nodiscard]] const TParamRecord* recordOfRow(std::size_t row) const;
     void updateEditCommands();
     void selectCurrentType();
     // Makes a loaded machine type current, or tells why it cannot be.

@@ -40,7 +40,7 @@ void TParamEditor::EditRow(std::optional<std::size_t> row) {
         return;
     }
     RecordsChange change;
-    change.Text = pickText(Language(), "編集 ", "Edit ") + list_.Rows()[*row].Texts.DataId;
+    change.Text = pickText(Language(), "編集 ", "Edit ") + RowIdText(record.DataId);
     change.Before = records;
     record.Data = *answer;
     change.After = records;

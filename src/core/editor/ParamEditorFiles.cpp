@@ -188,12 +188,8 @@ bool TParamEditor::saveBinary(const fs::path& path) {
 
 // The listing of the rows as the list shows them; the file state stays.
 bool TParamEditor::saveCsv(const fs::path& path) {
-    std::vector<ParamRowTexts> rows;
-    rows.reserve(list_.Size());
-    for (const ListRow& row : list_.Rows()) {
-        rows.push_back(row.Texts);
-    }
-    const std::string listing = MakeCsvListing(image_.FirmVersion, currentType_, rows);
+    const std::string listing = MakeCsvListing(image_.FirmVersion, currentType_, image_.Records,
+                                               list_.Order(), definitions_.get());
     std::string reason;
     if (!writeFileAtomically(path, listing, &reason)) {
         fileError("ファイルを保存できませんでした。", path, reason);

@@ -1,7 +1,14 @@
 #pragma once
-// The editor's list: the rows of the image's records in their displayed
-// order, how they are sorted, which are ticked, and the ID search. It shows
-// nothing itself; the editor tells its view when the rows have changed.
+// The editor's list: the order in which the image's records are shown, how
+// it is sorted, which rows are ticked, and the ID search. It holds no row
+// texts: a row is the position of its record in the image, and its texts
+// are made from the record when the row is drawn or exported (MakeListRow,
+// ListColumnText). It shows nothing itself; the editor tells its view when
+// the order has changed.
+//
+// The list keeps no reference to the records or definitions: the editor
+// lends them to each call that needs them, and refills the list whenever
+// its records change, so that the positions always name its records.
 
 #include "core/params/ListRows.h"
 #include "core/params/QelFormatData.h"
@@ -23,31 +30,50 @@ public:
     [[nodiscard]] std::int32_t SortState() const { return sortState_; }
     [[nodiscard]] std::int32_t ColumnToSort() const { return columnToSort_; }
 
-    // The rows of every record, sorted; no row is ticked.
+    // The definitions the rows are shown with were replaced: the explanation
+    // order is made again when it is next needed.
+    void DefinitionsChanged();
+
+    // A row for every record, sorted; no row is ticked.
     void Refill(const TParams& records, const TQELFormatData* definitions);
     // A click on a column header: ascending, descending, image order on the
     // same column; another sortable column starts ascending. False (and
     // nothing changes) for the other columns and while there is no image.
-    bool ClickColumn(int column, bool hasImage);
+    // Ticked rows stay ticked.
+    bool ClickColumn(int column, bool hasImage, const TParams& records,
+                     const TQELFormatData* definitions);
 
-    [[nodiscard]] const std::vector<ListRow>& Rows() const { return rows_; }
-    [[nodiscard]] std::size_t Size() const { return rows_.size(); }
-    [[nodiscard]] bool Empty() const { return rows_.empty(); }
+    [[nodiscard]] std::size_t Size() const { return order_.size(); }
+    [[nodiscard]] bool Empty() const { return order_.empty(); }
+    // The image positions of the records in displayed order.
+    [[nodiscard]] const std::vector<std::uint32_t>& Order() const { return order_; }
+    // The image position of the record a row shows, and the row of a record.
+    [[nodiscard]] std::size_t RecordOf(std::size_t row) const { return order_.at(row); }
+    [[nodiscard]] std::optional<std::size_t> RowOf(std::size_t record) const;
 
     // The first row, in the displayed order, of the data ID the text gives
     // in hexadecimal; nothing when no row has it. `valid` is false when the
-    // text is not a hexadecimal number.
+    // text is not a hexadecimal number. One table look-up.
     [[nodiscard]] std::optional<std::size_t> FindId(std::string_view text, bool& valid) const;
 
     void SetChecked(std::size_t row, bool checked);
-    // The image positions of the records whose rows are ticked.
+    [[nodiscard]] bool Checked(std::size_t row) const;
+    // The image positions of the records whose rows are ticked, in displayed
+    // order.
     [[nodiscard]] std::vector<std::size_t> CheckedRecords() const;
-    // The image position of the record a row shows, and the row of a record.
-    [[nodiscard]] std::size_t RecordOf(std::size_t row) const;
-    [[nodiscard]] std::optional<std::size_t> RowOf(std::size_t record) const;
+
+    // A row made whole, its check mark included.
+    [[nodiscard]] ListRow Row(std::size_t row, const TParams& records,
+                              const TQELFormatData* definitions) const;
 
 private:
-    std::vector<ListRow> rows_;
+    void sort(const TParams& records, const TQELFormatData* definitions);
+
+    std::vector<std::uint32_t> order_;     // row -> image position
+    std::vector<std::uint16_t> ids_;       // image position -> data ID
+    std::vector<std::uint8_t> checked_;    // image position -> ticked
+    std::vector<std::uint32_t> firstRow_;  // data ID -> its first row, or kNoRow
+    std::optional<ExplanationRanks> ranks_; // of the current definitions, once needed
     std::int32_t sortState_ = kSortImageOrder;
     std::int32_t columnToSort_ = kColumnDataId;
 };

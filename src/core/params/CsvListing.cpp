@@ -67,8 +67,9 @@ std::string CsvRowLine(const ParamRowTexts& row) {
     return line;
 }
 
-std::string MakeCsvListing(std::string_view firmVersion, std::string_view machineType,
-                           const std::vector<ParamRowTexts>& rows) {
+namespace {
+
+std::string csvHeader(std::string_view firmVersion, std::string_view machineType) {
     static const std::string version = text::cp932FromUtf8Lossy("バージョン,");
     static const std::string type = text::cp932FromUtf8Lossy("機種名,");
     static const std::string columns =
@@ -82,7 +83,29 @@ std::string MakeCsvListing(std::string_view firmVersion, std::string_view machin
     out += "\r\n";
     out += columns;
     out += "\r\n";
+    return out;
+}
+
+} // namespace
+
+std::string MakeCsvListing(std::string_view firmVersion, std::string_view machineType,
+                           const std::vector<ParamRowTexts>& rows) {
+    std::string out = csvHeader(firmVersion, machineType);
     for (const ParamRowTexts& row : rows) {
+        out += CsvRowLine(row);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string MakeCsvListing(std::string_view firmVersion, std::string_view machineType,
+                           const TParams& records, const std::vector<std::uint32_t>& order,
+                           const TQELFormatData* formats) {
+    std::string out = csvHeader(firmVersion, machineType);
+    ParamRowTexts row; // one row's texts at a time, their buffers reused
+    for (const std::uint32_t position : order) {
+        const TParamRecord& record = records.at(position);
+        MakeRowTexts(record, DefinitionOf(formats, record.DataId), row);
         out += CsvRowLine(row);
         out += "\r\n";
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/params/ParamRows.h"
+#include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
 #include "core/params/RecordValue.h"
 
@@ -35,6 +36,13 @@ std::string CsvRowLine(const ParamRowTexts& row);
 // The whole listing: header lines, then the rows in the given order.
 std::string MakeCsvListing(std::string_view firmVersion, std::string_view machineType,
                            const std::vector<ParamRowTexts>& rows);
+
+// The same for the rows of `records` in the order given (image positions),
+// shown with `formats` (may be null): each row's texts are made as its line
+// is written.
+std::string MakeCsvListing(std::string_view firmVersion, std::string_view machineType,
+                           const TParams& records, const std::vector<std::uint32_t>& order,
+                           const TQELFormatData* formats);
 
 // The largest listing read: an image's listing is a few hundred kilobytes.
 inline constexpr std::uint64_t kMaxCsvFileBytes = std::uint64_t{64} << 20;

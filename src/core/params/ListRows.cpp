@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace qel {
 namespace {
@@ -65,129 +66,6 @@ int ListView1Compare(const ListRow& a, const ListRow& b, std::int32_t sortState,
     }
 }
 
-namespace {
-
-// A row's place in a sort: the first sixteen bytes of its key text (a-z
-// folded, big-endian, zero-padded) or its number, where its whole folded text
-// lies in the sort's text store, and its position before the sort.
-struct SortKey {
-    std::uint64_t prefix;
-    std::uint64_t prefix2;
-    std::uint32_t offset;
-    std::uint32_t length;
-    std::uint32_t index;
-};
-
-// Prefixes that differ order two texts as CompareListText does: a text that
-// ends early is padded with the smallest byte, and the shorter text of a
-// pair that agrees so far comes first.
-std::uint64_t textPrefix(const char* folded, std::size_t length, std::size_t from) {
-    std::uint64_t p = 0;
-    for (std::size_t i = from; i < from + 8; ++i) {
-        p = (p << 8) | (i < length ? static_cast<unsigned char>(folded[i]) : 0u);
-    }
-    return p;
-}
-
-// The rows in the order of the keys: each row moved once, read where it
-// lies and written in order.
-void applyOrder(std::vector<ListRow>& rows, const std::vector<SortKey>& keys) {
-    std::vector<ListRow> sorted;
-    sorted.reserve(rows.size());
-    for (const SortKey& k : keys) {
-        sorted.push_back(std::move(rows[k.index]));
-    }
-    rows.swap(sorted);
-}
-
-} // namespace
-
-void SortRows(std::vector<ListRow>& rows, std::int32_t sortState, std::int32_t columnToSort) {
-    if (sortState == kSortImageOrder) {
-        // Tags are unique: a plain sort is enough, and rows already in image
-        // order (every refill) cost one pass.
-        if (!std::is_sorted(rows.begin(), rows.end(),
-                            [](const ListRow& a, const ListRow& b) { return a.Tag < b.Tag; })) {
-            std::sort(rows.begin(), rows.end(),
-                      [](const ListRow& a, const ListRow& b) { return a.Tag < b.Tag; });
-        }
-        return;
-    }
-    if (columnToSort < kColumnDataId || columnToSort > kColumnSize) {
-        return; // every pair compares equal
-    }
-    // The order of ListView1Compare with the earlier row first among equals,
-    // sorted through small keys so that the rows themselves move only once.
-    // The texts are folded once into one store, where ties compare byte-wise.
-    std::vector<SortKey> keys(rows.size());
-    std::string store;
-    if (columnToSort != kColumnSize) {
-        std::size_t total = 0;
-        for (const ListRow& row : rows) {
-            total +=
-                (columnToSort == kColumnDataId ? row.Texts.DataId : row.Texts.Description).size();
-        }
-        if (total > UINT32_MAX) {
-            std::stable_sort(rows.begin(), rows.end(),
-                             [sortState, columnToSort](const ListRow& a, const ListRow& b) {
-                                 return ListView1Compare(a, b, sortState, columnToSort) < 0;
-                             });
-            return;
-        }
-        store.resize(total);
-    }
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ListRow& row = rows[i];
-        SortKey& k = keys[i];
-        k.index = static_cast<std::uint32_t>(i);
-        if (columnToSort == kColumnSize) {
-            // Signed order as unsigned numbers.
-            k.prefix = static_cast<std::uint32_t>(row.SizeValue) ^ 0x80000000u;
-            k.prefix2 = 0;
-            k.offset = 0;
-            k.length = 0;
-            continue;
-        }
-        const std::string& text =
-            columnToSort == kColumnDataId ? row.Texts.DataId : row.Texts.Description;
-        char* folded = store.data() + used;
-        for (std::size_t j = 0; j < text.size(); ++j) {
-            folded[j] = static_cast<char>(fold(text[j]));
-        }
-        k.prefix = textPrefix(folded, text.size(), 0);
-        k.prefix2 = textPrefix(folded, text.size(), 8);
-        k.offset = static_cast<std::uint32_t>(used);
-        k.length = static_cast<std::uint32_t>(text.size());
-        used += text.size();
-    }
-    const bool descending = sortState == kSortDescending;
-    const char* const texts = store.data();
-    std::sort(keys.begin(), keys.end(), [descending, texts](const SortKey& a, const SortKey& b) {
-        if (a.prefix != b.prefix) {
-            return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
-        }
-        if (a.prefix2 != b.prefix2) {
-            return descending ? a.prefix2 > b.prefix2 : a.prefix2 < b.prefix2;
-        }
-        // Equal prefixes: texts of up to sixteen bytes and of one length are equal.
-        if (a.length > 16 || a.length != b.length) {
-            const std::size_t common = std::min(a.length, b.length);
-            int c = common > 16
-                        ? std::memcmp(texts + a.offset + 16, texts + b.offset + 16, common - 16)
-                        : 0;
-            if (c == 0) {
-                c = (a.length > b.length) - (a.length < b.length);
-            }
-            if (c != 0) {
-                return descending ? c > 0 : c < 0;
-            }
-        }
-        return a.index < b.index;
-    });
-    applyOrder(rows, keys);
-}
-
 RowColour ColorRow(const TParamRecord& record, const TFormat* definition) {
     switch (CheckRange(record, definition)) {
     case RangeState::Inside:
@@ -201,19 +79,202 @@ RowColour ColorRow(const TParamRecord& record, const TFormat* definition) {
     return RowColour::Default;
 }
 
-std::vector<ListRow> MakeListRows(const TParams& records, const TQELFormatData* formats) {
-    std::vector<ListRow> rows;
-    rows.reserve(records.size());
-    std::int32_t tag = 0;
-    for (const TParamRecord& r : records) {
-        const TFormat* def = DefinitionOf(formats, r.DataId);
-        ListRow& row = rows.emplace_back();
-        MakeRowTexts(r, def, row.Texts);
-        row.Tag = tag++;
-        row.SizeValue = static_cast<std::int32_t>(r.Size());
-        row.Colour = ColorRow(r, def);
+ListRow MakeListRow(const TParams& records, std::size_t position, const TQELFormatData* formats) {
+    const TParamRecord& r = records.at(position);
+    const TFormat* def = DefinitionOf(formats, r.DataId);
+    ListRow row;
+    MakeRowTexts(r, def, row.Texts);
+    row.Tag = static_cast<std::int32_t>(position);
+    row.SizeValue = static_cast<std::int32_t>(r.Size());
+    row.Colour = ColorRow(r, def);
+    return row;
+}
+
+std::string ListColumnText(const TParamRecord& record, const TFormat* definition, int column) {
+    switch (column) {
+    case kColumnDataId:
+        return RowIdText(record.DataId);
+    case kColumnExplanation:
+        return definition != nullptr ? definition->Description : std::string();
+    case kColumnSize:
+        return std::to_string(record.Size());
+    case 3:
+        return RowDataText(record);
+    case 4:
+    case 5:
+        return RowLimitText(record, definition, column == 5);
+    default:
+        return {};
     }
-    return rows;
+}
+
+namespace {
+
+// The eight bytes of a folded text from `from` on as one big-endian number,
+// zeros past its end. Numbers that differ order two texts as CompareListText
+// does: a text that ends early reads as padded with the smallest byte, and
+// the shorter of two texts that agree so far comes first anyway.
+std::uint64_t foldedPrefix(std::string_view folded, std::size_t from) {
+    std::uint64_t p = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
+        p = (p << 8) | (i < folded.size() ? static_cast<unsigned char>(folded[i]) : 0u);
+    }
+    return p;
+}
+
+} // namespace
+
+ExplanationRanks::ExplanationRanks(const TQELFormatData* formats) : rankById_(0x10000, 0) {
+    if (formats == nullptr) {
+        return;
+    }
+    // Each defined ID's description, folded, in one store; then the IDs in
+    // the order of their texts, compared through their first sixteen bytes
+    // and, where those agree, the rest. Folded texts compared as unsigned
+    // bytes, a text that ends first coming first, are CompareListText's
+    // order.
+    struct Entry {
+        std::uint64_t prefix;
+        std::uint64_t prefix2;
+        std::size_t offset;
+        std::uint32_t length;
+        std::uint32_t id;
+    };
+    std::vector<Entry> entries;
+    std::string store;
+    // The definitions in load order, as they lie in memory; an ID reads its
+    // first definition only.
+    for (const TFormat& def : formats->Definitions) {
+        if (def.Description.empty() || DefinitionOf(formats, def.DataId) != &def) {
+            continue; // the empty text ranks 0
+        }
+        const std::size_t offset = store.size();
+        store.resize(offset + def.Description.size());
+        for (std::size_t i = 0; i < def.Description.size(); ++i) {
+            store[offset + i] = static_cast<char>(fold(def.Description[i]));
+        }
+        const std::string_view folded = std::string_view(store).substr(offset);
+        entries.push_back({foldedPrefix(folded, 0), foldedPrefix(folded, 8), offset,
+                           static_cast<std::uint32_t>(folded.size()), def.DataId});
+    }
+    const char* const texts = store.data();
+    // Negative, zero or positive as CompareListText of the two texts.
+    const auto compare = [texts](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix ? -1 : 1;
+        }
+        if (a.prefix2 != b.prefix2) {
+            return a.prefix2 < b.prefix2 ? -1 : 1;
+        }
+        const std::size_t common = std::min(a.length, b.length);
+        if (common > 16) {
+            if (const int c = std::memcmp(texts + a.offset + 16, texts + b.offset + 16, common - 16);
+                c != 0) {
+                return c;
+            }
+        }
+        return (a.length > b.length) - (a.length < b.length);
+    };
+    std::sort(entries.begin(), entries.end(),
+              [&compare](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
+    std::uint32_t rank = 0; // 0: the empty text
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i == 0 || compare(entries[i - 1], entries[i]) != 0) {
+            ++rank;
+        }
+        rankById_[entries[i].id] = rank;
+    }
+    count_ = rank + 1;
+}
+
+namespace {
+
+// Orders the positions by their keys, ascending; equal keys keep their
+// order. A counting sort when the keys span a range not much wider than
+// the rows are many, as they do for every column of a large image (IDs,
+// ranks and sizes all lie below 65536); a merge sort otherwise.
+void sortByKey(std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& keyOf) {
+    if (order.empty()) {
+        return;
+    }
+    std::uint32_t low = UINT32_MAX;
+    std::uint32_t high = 0;
+    for (const std::uint32_t position : order) {
+        low = std::min(low, keyOf[position]);
+        high = std::max(high, keyOf[position]);
+    }
+    const std::size_t span = std::size_t{high} - low + 1;
+    if (span > order.size() * 4 + 4096) {
+        std::stable_sort(order.begin(), order.end(), [&keyOf](std::uint32_t a, std::uint32_t b) {
+            return keyOf[a] < keyOf[b];
+        });
+        return;
+    }
+    std::vector<std::uint32_t> start(span + 1, 0);
+    for (const std::uint32_t position : order) {
+        ++start[keyOf[position] - low + 1];
+    }
+    for (std::size_t k = 1; k <= span; ++k) {
+        start[k] += start[k - 1];
+    }
+    std::vector<std::uint32_t> sorted(order.size());
+    for (const std::uint32_t position : order) {
+        sorted[start[keyOf[position] - low]++] = position;
+    }
+    order.swap(sorted);
+}
+
+} // namespace
+
+void SortRows(std::vector<std::uint32_t>& order, const TParams& records,
+              const ExplanationRanks* ranks, std::int32_t sortState, std::int32_t columnToSort) {
+    if (sortState == kSortImageOrder) {
+        // The tags are the positions themselves: every position once, in
+        // their own order.
+        std::iota(order.begin(), order.end(), 0u);
+        return;
+    }
+    if (columnToSort < kColumnDataId || columnToSort > kColumnSize ||
+        (columnToSort == kColumnExplanation && ranks == nullptr)) {
+        return; // every pair compares equal
+    }
+    // One key per record, in the comparison's order: the ID (its four
+    // digits order as the number does), the explanation's rank, or the size
+    // as the comparison reads it (a signed 32-bit number). Descending turns
+    // the keys round; equal keys keep their order either way, as a stable
+    // sort by the reversed comparison leaves them.
+    const bool descending = sortState == kSortDescending;
+    std::vector<std::uint32_t> keyOf(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TParamRecord& r = records[i];
+        std::uint32_t key = 0;
+        switch (columnToSort) {
+        case kColumnDataId:
+            key = r.DataId;
+            break;
+        case kColumnExplanation:
+            key = ranks->Of(r.DataId);
+            break;
+        default:
+            key = static_cast<std::uint32_t>(static_cast<std::int32_t>(r.Size())) ^ 0x80000000u;
+            break;
+        }
+        keyOf[i] = descending ? ~key : key;
+    }
+    sortByKey(order, keyOf);
+}
+
+std::vector<std::uint32_t> SortedOrder(const TParams& records, const TQELFormatData* formats,
+                                       std::int32_t sortState, std::int32_t columnToSort) {
+    std::vector<std::uint32_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (sortState != kSortImageOrder && columnToSort == kColumnExplanation) {
+        const ExplanationRanks ranks(formats);
+        SortRows(order, records, &ranks, sortState, columnToSort);
+    } else {
+        SortRows(order, records, nullptr, sortState, columnToSort);
+    }
+    return order;
 }
 
 bool ListColumnClick(std::int32_t& sortState, std::int32_t& columnToSort, int column,
@@ -265,32 +326,24 @@ std::string FirmVersionText(std::string_view language, std::string_view firmVers
            text::displayFromCp932(firmVersionCp932);
 }
 
-std::size_t FindRowById(const std::vector<ListRow>& rows, std::string_view searchText,
-                        bool& valid) {
-    // The key filter lets blanks through; they carry no digit and are dropped.
-    std::string digits;
+bool ParseSearchId(std::string_view searchText, std::uint32_t& id) {
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
     for (const char c : searchText) {
-        if (c != ' ' && c != '\t') {
-            digits.push_back(c);
+        if (c == ' ' || c == '\t') {
+            continue;
         }
-    }
-    valid = !digits.empty() && digits.size() <= 8 &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; });
-    if (!valid) {
-        return rows.size();
-    }
-    const std::uint32_t value = HexTextToUInt32(digits);
-    char buffer[24];
-    const int length =
-        std::snprintf(buffer, sizeof buffer, "%04lX", static_cast<unsigned long>(value));
-    const std::string_view key(buffer, static_cast<std::size_t>(length));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string& id = rows[i].Texts.DataId;
-        if (id.size() == key.size() && std::memcmp(id.data(), key.data(), key.size()) == 0) {
-            return i;
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || ++digits > 8) {
+            return false;
         }
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
     }
-    return rows.size();
+    if (digits == 0) {
+        return false;
+    }
+    id = value;
+    return true;
 }
 
 } // namespace qel

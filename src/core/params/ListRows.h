@@ -30,6 +30,9 @@ inline constexpr int kColumnCount = 6;
 // when there is no range or no value to check (see CheckRange).
 enum class RowColour { Default, InRange, OutOfRange };
 
+// A row of the list made whole: what it shows and how it is drawn. The list
+// itself keeps only the order of its records (ParamList); a row is made when
+// it is drawn, exported or listed.
 struct ListRow {
     ParamRowTexts Texts;       // columns 0 to 5, cp932
     std::int32_t Tag = 0;      // the record's position in the image
@@ -43,19 +46,50 @@ struct ListRow {
 // the shorter text comes first.
 int CompareListText(std::string_view a, std::string_view b);
 
-// Negative, zero or positive for `a` before, equal to or after `b`.
+// The list's order, defined on whole rows: negative, zero or positive for
+// `a` before, equal to or after `b`.
 int ListView1Compare(const ListRow& a, const ListRow& b, std::int32_t sortState,
                      std::int32_t columnToSort);
-
-// Sorts the rows; rows that compare equal keep their order (so equal keys
-// show in image order after a refill).
-void SortRows(std::vector<ListRow>& rows, std::int32_t sortState, std::int32_t columnToSort);
 
 // The colour of a record's row, by the range rule edits are checked with.
 RowColour ColorRow(const TParamRecord& record, const TFormat* definition);
 
-// The rows of every record, in image order, unsorted.
-std::vector<ListRow> MakeListRows(const TParams& records, const TQELFormatData* formats);
+// The row of the record at `position`, unticked.
+ListRow MakeListRow(const TParams& records, std::size_t position, const TQELFormatData* formats);
+
+// One column's text of a record's row (cp932); the same as the column of
+// MakeRowTexts.
+std::string ListColumnText(const TParamRecord& record, const TFormat* definition, int column);
+
+// The explanation order of a definition set, one rank per data ID: IDs
+// whose descriptions compare equal (CompareListText) share a rank, a lower
+// rank comes first, and an ID without a definition ranks with the empty
+// description (0). Made once per definition set; sorting by explanation then
+// compares numbers instead of texts.
+class ExplanationRanks {
+public:
+    explicit ExplanationRanks(const TQELFormatData* formats);
+    [[nodiscard]] std::uint32_t Of(std::uint16_t dataId) const { return rankById_[dataId]; }
+    // One more than the highest rank.
+    [[nodiscard]] std::uint32_t Count() const { return count_; }
+
+private:
+    std::vector<std::uint32_t> rankById_;
+    std::uint32_t count_ = 1;
+};
+
+// Sorts the list's order, `order` (each position of `records` once, in the
+// order shown): exactly as a stable sort of their rows by ListView1Compare
+// would, so rows that compare equal keep their order. `ranks` (of the
+// definitions the rows are shown with) is read only for the explanation
+// column. Runs in time linear in the rows: the keys are small numbers.
+void SortRows(std::vector<std::uint32_t>& order, const TParams& records,
+              const ExplanationRanks* ranks, std::int32_t sortState, std::int32_t columnToSort);
+
+// The order of a freshly filled list: every position of `records`, image
+// order first, then sorted by SortRows with the ranks of `formats`.
+std::vector<std::uint32_t> SortedOrder(const TParams& records, const TQELFormatData* formats,
+                                       std::int32_t sortState, std::int32_t columnToSort);
 
 // A click on column `column`: cycles ascending, descending, image order on
 // the same column; another sortable column starts ascending. Returns false
@@ -78,10 +112,10 @@ std::string DataSizeText(std::string_view language, std::size_t usedBytes,
                          std::int32_t imageSize);
 std::string FirmVersionText(std::string_view language, std::string_view firmVersionCp932);
 
-// The first row, in the order given, whose data ID equals the search text
-// read as a hexadecimal number; rows.size() when none does. `valid` is set
-// false when the text is not a hexadecimal number.
-std::size_t FindRowById(const std::vector<ListRow>& rows, std::string_view searchText,
-                        bool& valid);
+// The data ID a search text gives: hexadecimal digits, blanks ignored (the
+// key filter lets them through). False when the text is not a hexadecimal
+// number of at most eight digits; `id` is then left alone. An ID above FFFF
+// is valid and found in no row.
+bool ParseSearchId(std::string_view searchText, std::uint32_t& id);
 
 } // namespace qel

@@ -67,6 +67,26 @@ void MakeRowTexts(const TParamRecord& record, const TFormat* definition, ParamRo
     row.Maximum.clear();
 }
 
+std::string RowIdText(std::uint16_t dataId) { return lastHexDigits(dataId, 4); }
+
+std::string RowDataText(const TParamRecord& record) {
+    std::string text(record.Data.size() * 2, '\0');
+    char* out = text.data();
+    for (const std::uint8_t b : record.Data) {
+        std::memcpy(out, kHexPairs.digits[b], 2);
+        out += 2;
+    }
+    return text;
+}
+
+std::string RowLimitText(const TParamRecord& record, const TFormat* definition, bool maximum) {
+    if (definition == nullptr || !definition->HasRange || record.Size() > 16) {
+        return {};
+    }
+    return lastHexDigits(maximum ? definition->Maximum : definition->Minimum,
+                         std::min<std::size_t>(16, 2 * record.Size()));
+}
+
 std::vector<ParamRowTexts> MakeRows(const TParams& records, const TQELFormatData* formats) {
     std::vector<ParamRowTexts> rows;
     rows.reserve(records.size());

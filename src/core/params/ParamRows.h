@@ -30,6 +30,12 @@ ParamRowTexts MakeRowTexts(const TParamRecord& record, const TFormat* definition
 // The same written into `row`, whose texts are replaced.
 void MakeRowTexts(const TParamRecord& record, const TFormat* definition, ParamRowTexts& row);
 
+// Single texts of a row, as MakeRowTexts makes them: the data ID, the data
+// bytes, and the minimum or maximum (empty where the row shows none).
+std::string RowIdText(std::uint16_t dataId);
+std::string RowDataText(const TParamRecord& record);
+std::string RowLimitText(const TParamRecord& record, const TFormat* definition, bool maximum);
+
 // The rows of every record in image order; `formats` may be null (no
 // definition set loaded).
 std::vector<ParamRowTexts> MakeRows(const TParams& records, const TQELFormatData* formats);

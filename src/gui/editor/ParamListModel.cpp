@@ -9,27 +9,6 @@ namespace qel {
 const QColor ParamListModel::kInRange(175, 175, 255);
 const QColor ParamListModel::kOutOfRange(255, 175, 175);
 
-namespace {
-
-const std::string& columnText(const ListRow& row, int column) {
-    switch (column) {
-    case 0:
-        return row.Texts.DataId;
-    case 1:
-        return row.Texts.Description;
-    case 2:
-        return row.Texts.Size;
-    case 3:
-        return row.Texts.Data;
-    case 4:
-        return row.Texts.Minimum;
-    default:
-        return row.Texts.Maximum;
-    }
-}
-
-} // namespace
-
 ParamListModel::ParamListModel(TParamEditor& editor, QObject* parent)
     : QAbstractTableModel(parent), editor_(editor) {}
 
@@ -45,17 +24,19 @@ QVariant ParamListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(editor_.List().Size())) {
         return {};
     }
-    const ListRow& row = editor_.List().Rows()[static_cast<std::size_t>(index.row())];
+    // Rows are made from their records as they are drawn: only the rows in
+    // view are ever asked for.
+    const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return text::fromCp932(columnText(row, index.column()));
+        return text::fromCp932(editor_.RowText(row, index.column()));
     case Qt::CheckStateRole:
         if (index.column() == 0) {
-            return row.Checked ? Qt::Checked : Qt::Unchecked;
+            return editor_.List().Checked(row) ? Qt::Checked : Qt::Unchecked;
         }
         return {};
     case Qt::BackgroundRole:
-        switch (row.Colour) {
+        switch (editor_.RowColourOf(row)) {
         case RowColour::InRange:
             return kInRange;
         case RowColour::OutOfRange:

@@ -1,7 +1,8 @@
 #pragma once
 // The parameter list as an item model: a view over the editor's rows, in
-// their displayed order. A refill or a new order is one model reset; the
-// check boxes are the only thing the user changes through it.
+// their displayed order, each made from its record when it is drawn. A
+// refill or a new order is one model reset; the check boxes are the only
+// thing the user changes through it.
 
 #include "core/editor/ParamEditor.h"
 
