@@ -219,6 +219,50 @@ TEST(ParamEditor, NewShowsAnEmptyImageAndAsksOnlyWhenOneExists) {
     EXPECT_EQ(rig.view.title, title);
 }
 
+// An image named on the command line is read while the window is built,
+// decoded with the start type's header values; the editor shows it as Open
+// would, and reads it again when it was decoded with other values.
+TEST(ParamEditor, APreparedImageOpensAsOpenWould) {
+    const Bytes bytes = EditorRig::image({{0x10, {0, 50}}, {0x20, {7}}});
+    {
+        EditorRig rig;
+        const TModelData start = StartTypeData(EditorSettingsFrom(*rig.settings));
+        EXPECT_EQ(start, rig.editor->CurrentTypeData());
+        const std::string path = rig.put("TYPEA_p.bin", bytes);
+        rig.editor->OpenPrepared(PrepareImage(path, start, rig.editor->Language()));
+        EXPECT_TRUE(rig.dialogs.messages.empty());
+        EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
+        EXPECT_EQ(rig.view.title, "QEL - " + text::displayPath(path));
+        EXPECT_EQ(rig.data().Image, bytes);
+    }
+    {
+        // Decoded with header values the image does not carry: read again
+        // with the editor's, not refused.
+        EditorRig rig;
+        const std::string path = rig.put("TYPEA_q.bin", bytes);
+        PreparedImage prepared = PrepareImage(path, TModelData{"ZZZZ", "Q", "R"}, rig.editor->Language());
+        ASSERT_FALSE(prepared.Parsed.Ok());
+        rig.editor->OpenPrepared(std::move(prepared));
+        EXPECT_TRUE(rig.dialogs.messages.empty());
+        EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0010", "0020"}));
+    }
+    {
+        // A file that cannot be read: Open's message, nothing shown.
+        EditorRig rig;
+        const std::string path = rig.dir.file("TYPEA_missing.bin");
+        rig.editor->OpenPrepared(
+            PrepareImage(path, rig.editor->CurrentTypeData(), rig.editor->Language()));
+        ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+        EXPECT_EQ(rig.dialogs.messages[0].caption, "ファイルエラー");
+        EXPECT_EQ(rig.dialogs.messages[0].text.rfind("ファイルを開けませんでした。\n" +
+                                                         text::displayPath(path) + "\n",
+                                                     0),
+                  0u);
+        EXPECT_TRUE(rig.editor->List().Empty());
+        EXPECT_FALSE(rig.editor->File().HasImage());
+    }
+}
+
 TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
     struct Case {
         const char* file;

@@ -57,6 +57,25 @@ struct EditorSettings {
 };
 EditorSettings EditorSettingsFrom(const TQELIniFile& settings);
 
+// An image file read and decoded as Open reads it, not yet shown: the
+// editor's work before it touches its list. Made on any thread, so that a
+// program started with an image can read it while its window is being
+// built (PrepareImage; TParamEditor::OpenPrepared shows it).
+struct PreparedImage {
+    std::filesystem::path Path;
+    TModelData Type;      // the machine type decoded with
+    std::string Language; // of the messages
+    bool Read = false;    // the file was read; else ReadReason says why not
+    std::string ReadReason;
+    ImageResult Parsed;
+    std::unique_ptr<TQELParamData> Data; // the decoded image (raw bytes in Image)
+};
+PreparedImage PrepareImage(const std::filesystem::path& path, const TModelData& type,
+                           const std::string& language);
+// The machine type the editor starts with (FileName), whose header values
+// an image opened at start is decoded with.
+TModelData StartTypeData(const EditorSettings& settings);
+
 // What the editor hands back when the window closes.
 struct EditorListState {
     std::int32_t SortState = kSortImageOrder;
@@ -185,6 +204,9 @@ public:
     // Open's work once a file is chosen (the open dialog, or the command
     // line): decode, recognise the machine type, show.
     void OpenFile(const std::filesystem::path& path);
+    // The same with the file already read and decoded; one decoded with
+    // other header values or language than the editor's now is read again.
+    void OpenPrepared(PreparedImage prepared);
     void Save();
     void SaveAs();
 

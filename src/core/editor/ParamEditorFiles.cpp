@@ -90,23 +90,51 @@ void TParamEditor::Open() {
     }
 }
 
-void TParamEditor::OpenFile(const fs::path& path) {
+PreparedImage PrepareImage(const fs::path& path, const TModelData& type,
+                           const std::string& language) {
+    PreparedImage prepared;
+    prepared.Path = path;
+    prepared.Type = type;
+    prepared.Language = language;
+    prepared.Data = std::make_unique<TQELParamData>(language);
     std::vector<std::uint8_t> bytes;
-    std::string reason;
-    if (!readWholeFileUpTo(path, TQELParamData::kMaxImageFileBytes, bytes, &reason)) {
-        fileError("ファイルを開けませんでした。", path, reason);
-        return;
+    if (!readWholeFileUpTo(path, TQELParamData::kMaxImageFileBytes, bytes, &prepared.ReadReason)) {
+        return prepared;
     }
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-        fileError("ファイルを開けませんでした。", path, "too large");
+        prepared.ReadReason = "too large";
+        return prepared;
+    }
+    prepared.Read = true;
+    prepared.Data->Image = std::move(bytes);
+    prepared.Parsed = prepared.Data->ParseImage(type);
+    return prepared;
+}
+
+TModelData StartTypeData(const EditorSettings& settings) {
+    const auto it = settings.TypeTable.find(settings.DefaultType);
+    return it != settings.TypeTable.end() ? it->second : TModelData{};
+}
+
+void TParamEditor::OpenFile(const fs::path& path) {
+    OpenPrepared(PrepareImage(path, currentTypeData_, Language()));
+}
+
+void TParamEditor::OpenPrepared(PreparedImage prepared) {
+    if (prepared.Type != currentTypeData_ || prepared.Language != Language()) {
+        prepared = PrepareImage(prepared.Path, currentTypeData_, Language());
+    }
+    const fs::path& path = prepared.Path;
+    if (!prepared.Read) {
+        fileError("ファイルを開けませんでした。", path, prepared.ReadReason);
         return;
     }
     // The image is decoded apart from the one in the list: a file that does
     // not decode, or whose machine type has no definition file, leaves the
     // list, its image and the title as they were.
-    TQELParamData opened(Language());
-    if (const ImageResult parsed = opened.ParseImage(bytes, currentTypeData_); !parsed.Ok()) {
-        imageError(parsed, bytes);
+    TQELParamData& opened = *prepared.Data;
+    if (!prepared.Parsed.Ok()) {
+        imageError(prepared.Parsed, opened.Image);
         return;
     }
     const std::vector<std::string>& entries = types_.Entries();

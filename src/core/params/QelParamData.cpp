@@ -133,6 +133,35 @@ void TQELParamData::adopt(TQELParamData& decoded) {
     Records = std::move(decoded.Records);
 }
 
+namespace {
+
+// How many records the record area from `p` on holds, read from their
+// headers alone (the decode checks them): one allocation for the records
+// of a large image instead of a growing array.
+std::size_t countRecords(const std::uint8_t* img, std::size_t size, std::size_t p) {
+    std::size_t count = 0;
+    while (p < size) {
+        if (img[p] == 0xFF) {
+            ++p;
+            continue;
+        }
+        if (size - p < 5) {
+            break;
+        }
+        std::size_t dataSize = img[p + 3];
+        std::size_t sizeBytes = 1;
+        if ((dataSize & 0x80) != 0) {
+            dataSize = ((dataSize & 0x7F) << 8) | img[p + 4];
+            sizeBytes = 2;
+        }
+        ++count;
+        p += 3 + sizeBytes + dataSize;
+    }
+    return count;
+}
+
+} // namespace
+
 ImageResult TQELParamData::decode(const std::vector<std::uint8_t>& bytes, const TModelData& type,
                                   TQELParamData& out) {
     const std::string& lang = language_;
@@ -202,6 +231,7 @@ ImageResult TQELParamData::decode(const std::vector<std::uint8_t>& bytes, const 
         }
     }
 
+    out.Records.reserve(countRecords(img, size, p));
     while (p < size) {
         if (img[p] == 0xFF) {
             ++p;

@@ -5,10 +5,12 @@
 #include "gui/app/ErrorReport.h"
 #include "gui/app/Fonts.h"
 #include "gui/app/MainForm.h"
+#include "core/editor/ParamEditor.h"
 #include "gui/app/QtDialogs.h"
 #include "gui/text/QtText.h"
 #include "core/text/Cp932.h"
 #include "gui/app/ScreenshotHook.h"
+#include "gui/app/ShownProbe.h"
 #include "core/common/Language.h"
 #include "gui/ops/CommDlg.h"
 #include "core/settings/QelIniFile.h"
@@ -21,11 +23,13 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTableView>
 #include <QTimer>
 #include <QTranslator>
 #include <QFont>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -113,6 +117,19 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
     }
 
+    // An image named on the command line is read and decoded while the
+    // window is being built; the editor opens it once the window stands.
+    std::shared_ptr<std::future<qel::PreparedImage>> prepared;
+    if (!options.imageFile.isEmpty()) {
+        prepared = std::make_shared<std::future<qel::PreparedImage>>(
+            std::async(std::launch::async,
+                       [path = qel::text::toPath(options.imageFile),
+                        type = qel::StartTypeData(qel::EditorSettingsFrom(*settings)),
+                        language = settings->Language] {
+                           return qel::PrepareImage(path, type, language);
+                       }));
+    }
+
     qel::QtDialogs startupDialogs;
     app.dialogs = &startupDialogs;
 
@@ -138,9 +155,14 @@ int main(int argc, char** argv) {
             mainForm->ShowEditor();
         }
         if (!options.imageFile.isEmpty()) {
+            if (qel::shownProbeWanted()) {
+                if (auto* list = mainForm->findChild<QTableView*>(QStringLiteral("ListView1"))) {
+                    qel::armShownProbe(*list, *mainForm);
+                }
+            }
             // Once the window stands, so that any message shows over it.
-            QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), file = options.imageFile] {
-                form->Editor->editor().OpenFile(qel::text::toPath(file));
+            QTimer::singleShot(0, mainForm.get(), [form = mainForm.get(), prepared] {
+                form->Editor->editor().OpenPrepared(prepared->get());
             });
         }
         if (!options.screenshotsDir.isEmpty()) {
