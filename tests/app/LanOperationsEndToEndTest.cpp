@@ -148,6 +148,15 @@ TEST_F(LanEndToEnd, ConfiguredNamesAndCancelledConfirmation) {
 
 TEST_F(LanEndToEnd, DateTimeInstallSendsSeventeenBytes) {
     start("");
+    EXPECT_EQ(form->Printer().Resend, ResendMode::Fixed); // no Resend key: the fixed waits
+    click("DateTimeEntryButton");
+    EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
+    EXPECT_EQ(server->get("date.tim"), bytesOf("2006/7/21/5/10/28"));
+}
+
+TEST_F(LanEndToEnd, ResendKeyMakesTheWindowsTransfersAdaptive) {
+    start("Resend=adaptive\r\n");
+    EXPECT_EQ(form->Printer().Resend, ResendMode::Adaptive);
     click("DateTimeEntryButton");
     EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
     EXPECT_EQ(server->get("date.tim"), bytesOf("2006/7/21/5/10/28"));

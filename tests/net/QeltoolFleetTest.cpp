@@ -193,8 +193,11 @@ TEST_F(QeltoolFleet, GetWritesEachCompleteFileAndDatetimeSetsEveryClock) {
     EXPECT_NE(row(err, "127.0.0.5").find("Error received：File not found"), std::string::npos)
         << err;
 
+    // With the adaptive resend too.
     const std::string three = hosts("127.0.0.2\n127.0.0.3\n127.0.0.4\n");
-    EXPECT_EQ(run({"fleet", three, "datetime", "--at", "2006-07-21 10:28", "--port", port}, &err),
+    EXPECT_EQ(run({"fleet", three, "datetime", "--at", "2006-07-21 10:28", "--port", port,
+                   "--resend", "adaptive"},
+                  &err),
               0)
         << err;
     for (const auto& server : room.servers) {

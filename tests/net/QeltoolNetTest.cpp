@@ -44,22 +44,33 @@ protected:
 };
 
 TEST_F(QeltoolWithServer, PutThenGetRoundTrips) {
-    const Bytes file = patternBytes(70000, 11);
-    const std::string source = local_.file("source.jfl");
-    writeFile(source, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
-    std::string err;
-    ASSERT_EQ(run({"put", "--port", port_, "127.0.0.1", source, "engine.jfl"}, &err), 0) << err;
-    EXPECT_NE(err.find("The socket is set up."), std::string::npos) << err;
-    EXPECT_NE(err.find(" Total transmission bytes：70000 bytes"), std::string::npos) << err;
-    EXPECT_TRUE(server_->get("engine.jfl") == file);
+    // With the fixed waits (the default) and the adaptive ones.
+    for (const std::string resend : {"fixed", "adaptive"}) {
+        SCOPED_TRACE(resend);
+        const Bytes file = patternBytes(70000, 11);
+        const std::string source = local_.file("source.jfl");
+        writeFile(source,
+                  std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+        std::string err;
+        ASSERT_EQ(run({"put", "--port", port_, "--resend", resend, "127.0.0.1", source,
+                       "engine.jfl"},
+                      &err),
+                  0)
+            << err;
+        EXPECT_NE(err.find("The socket is set up."), std::string::npos) << err;
+        EXPECT_NE(err.find(" Total transmission bytes：70000 bytes"), std::string::npos) << err;
+        EXPECT_TRUE(server_->get("engine.jfl") == file);
 
-    const std::string back = local_.file("back.jfl");
-    ASSERT_EQ(
-        run({"get", "--port", port_, "--lang", "Japanese", "127.0.0.1", "engine.jfl", back}, &err),
-        0)
-        << err;
-    EXPECT_NE(err.find(" 受信バイト数：70000 byte"), std::string::npos) << err;
-    EXPECT_EQ(readFile(back), readFile(source));
+        const std::string back = local_.file("back.jfl");
+        ASSERT_EQ(run({"get", "--port", port_, "--lang", "Japanese", "--resend", resend,
+                       "127.0.0.1", "engine.jfl", back},
+                      &err),
+                  0)
+            << err;
+        EXPECT_NE(err.find(" 受信バイト数：70000 byte"), std::string::npos) << err;
+        EXPECT_EQ(readFile(back), readFile(source));
+        std::filesystem::remove(back);
+    }
 }
 
 TEST_F(QeltoolWithServer, DatetimeSendsTheClockText) {
@@ -95,6 +106,8 @@ TEST(Qeltool, UsageErrorsExitWithTwo) {
         {"datetime", "--at", "2006-02-29 10:00", "127.0.0.1"},
         {"datetime", "--at", "2006-07-21 24:00", "127.0.0.1"},
         {"datetime", "--at", "2006-07-21", "127.0.0.1"},
+        {"put", "--resend", "fast", "127.0.0.1", "a", "b"},
+        {"datetime", "--resend", "", "127.0.0.1"},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(run(args), 2) << args[0] << " " << args[1] << " " << args[2];

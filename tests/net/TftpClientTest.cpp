@@ -672,3 +672,113 @@ TEST(TftpClient, UnexpectedPacketsCountAsRetries) {
 
 } // namespace
 } // namespace qel::test
+
+namespace qel::test {
+namespace {
+
+// A printer that acknowledges each packet of a write `after` it was sent,
+// except those `drop` says to leave unanswered; it keeps each block's
+// payload once.
+auto lossyAckingServer(Bytes& received, std::function<bool(std::uint16_t block)> drop,
+                       std::chrono::milliseconds after) {
+    return [&received, drop = std::move(drop), after, next = std::uint16_t{1}](
+               const Bytes& sent, std::deque<ScriptedLink::Reply>& replies) mutable {
+        if (sent.size() < 4) {
+            return;
+        }
+        const auto block = static_cast<std::uint16_t>(sent[1] == 2 ? 0 : (sent[2] << 8) | sent[3]);
+        if (drop(block)) {
+            return;
+        }
+        if (sent[1] == 3 && block == next) {
+            received.insert(received.end(), sent.begin() + 4, sent.end());
+            ++next;
+        }
+        replies.push_back({TftpLink::Got::Datagram, ackPacket(block), after});
+    };
+}
+
+// A lost block goes again after the fixed 2 s, or, adaptive, after a wait
+// that follows the round trips measured so far (10 ms each: 30, 25, 22 ms).
+TEST(TftpClient, AdaptiveResendWaitsAsLongAsTheRoundTripSuggests) {
+    using namespace std::chrono_literals;
+    const struct {
+        ResendMode mode;
+        std::chrono::milliseconds silentWait;
+    } cases[] = {{ResendMode::Fixed, 2000ms}, {ResendMode::Adaptive, 22ms}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        FakeClock clock;
+        ScriptedLink link;
+        link.clock = &clock;
+        Bytes received;
+        std::optional<std::size_t> silentWaitAt;
+        link.server = lossyAckingServer(
+            received,
+            [&](std::uint16_t block) {
+                if (block != 3 || silentWaitAt) {
+                    return false;
+                }
+                silentWaitAt = link.waits.size(); // the next wait hears nothing
+                return true;
+            },
+            10ms);
+        RecordingReporter reporter;
+        Bytes buffer = patternBytes(512 * 5 + 100, 9);
+        TftpOptions options = quickOptions("lossy");
+        options.now = clock.function();
+        options.resend = c.mode;
+        TftpClient client(link, reporter, buffer, options);
+        ASSERT_EQ(client.Write(), TftpOutcome::Completed);
+        EXPECT_EQ(received, buffer);
+        ASSERT_TRUE(silentWaitAt);
+        ASSERT_LT(*silentWaitAt, link.waits.size());
+        EXPECT_EQ(link.waits[*silentWaitAt], c.silentWait);
+        EXPECT_EQ(dataSizes(link.sent), (std::vector<std::size_t>{512, 512, 512, 512, 512, 512, 100}));
+    }
+}
+
+// Adaptive waits spend no retries: a printer that falls silent is resent
+// to many times, and the transfer ends when the budget of four 2-second
+// waits has passed since the last progress, as with the fixed waits.
+TEST(TftpClient, AdaptiveResendKeepsTheBudgetOfSilence) {
+    using namespace std::chrono_literals;
+    for (const ResendMode mode : {ResendMode::Fixed, ResendMode::Adaptive}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        FakeClock clock;
+        ScriptedLink link;
+        link.clock = &clock;
+        Bytes received;
+        std::chrono::steady_clock::time_point lastProgress{};
+        link.server = lossyAckingServer(
+            received,
+            [&](std::uint16_t block) {
+                if (block == 1) {
+                    lastProgress = clock.at + 10ms; // when its acknowledgement arrives
+                }
+                return block >= 2;
+            },
+            10ms);
+        RecordingReporter reporter;
+        Bytes buffer = patternBytes(2000, 3);
+        TftpOptions options = quickOptions("silent");
+        options.now = clock.function();
+        options.resend = mode;
+        TftpClient client(link, reporter, buffer, options);
+        EXPECT_EQ(client.Write(), TftpOutcome::TimedOut);
+        EXPECT_EQ(clock.at - lastProgress, 8000ms);
+        EXPECT_EQ(reporter.events.back(), "failure:Time out. Session aborted.");
+        const std::size_t block2Sends = dataSizes(link.sent).size() - 1;
+        if (mode == ResendMode::Fixed) {
+            EXPECT_EQ(block2Sends, 4u); // once and three retries
+        } else {
+            EXPECT_GT(block2Sends, 4u);
+            for (const auto wait : link.waits) {
+                EXPECT_LE(wait, 2000ms);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qel::test

@@ -39,6 +39,7 @@ TEST_F(QelIniFileTest, MissingFileGivesDefaults) {
     EXPECT_EQ(s.State, 0);
     EXPECT_EQ(s.SortState, 2);
     EXPECT_EQ(s.ColumnToSort, 0);
+    EXPECT_EQ(s.Resend, ""); // the fixed waits
     EXPECT_TRUE(s.TypeNames.empty());
     EXPECT_TRUE(s.Warnings.empty());
     EXPECT_FALSE(std::filesystem::exists(path));  // reading never writes
@@ -110,10 +111,12 @@ TEST_F(QelIniFileTest, SetPasswordIsTakenOverAndRemovedAtOnce) {
 }
 
 TEST_F(QelIniFileTest, SaveWritesGeneralKeysAndKeepsEverythingElse) {
-    write("; comment\r\n[InitInfo]\r\nLanguage=English\r\nUnknown=keep\r\n\r\n"
+    // Resend is read and left in the file as it stands.
+    write("; comment\r\n[InitInfo]\r\nLanguage=English\r\nUnknown=keep\r\nResend=Adaptive\r\n\r\n"
           "[M]\r\nOSLanguageMagic=a\r\nInitialMark=b\r\nSystemName=c\r\n");
     {
         TQELIniFile s(path);
+        EXPECT_EQ(s.Resend, "Adaptive");
         s.Top = 10;
         s.Left = 20;
         s.Width = 300;
@@ -123,7 +126,8 @@ TEST_F(QelIniFileTest, SaveWritesGeneralKeysAndKeepsEverythingElse) {
         ASSERT_TRUE(s.Save(&error)) << error;
     }
     EXPECT_EQ(test::readFile(path),
-              "; comment\r\n[InitInfo]\r\nLanguage=English\r\nUnknown=keep\r\nFileName=\r\n"
+              "; comment\r\n[InitInfo]\r\nLanguage=English\r\nUnknown=keep\r\nResend=Adaptive\r\n"
+              "FileName=\r\n"
               "Port=COM1\r\nBaudRate=57600\r\nParity=0\r\nTimeout=1000\r\nSecret=\r\nBlockNum=1\r\n"
               "IpAddress=192.168.1.253\r\nFIFileName=engine.jfl\r\nFIPass=\r\n"
               "SIFileName=miscctl.mfl\r\nSIPass=\r\nPRFileName=*.prm\r\nPRPass=\r\n"

@@ -140,6 +140,9 @@ void registerFleetCommand(CLI::App& app, int& exitCode) {
     fleet->add_option("--lang", args->language, "Language of the status texts")
         ->check(CLI::IsMember({"English", "Japanese"}))
         ->capture_default_str();
+    fleet->add_option("--resend", args->resend, kResendHelp)
+        ->check(CLI::IsMember({"fixed", "adaptive"}, CLI::ignore_case))
+        ->capture_default_str();
     fleet->add_option("--json", args->json,
                       "Also write the table as JSON to this file (- for standard output)");
 

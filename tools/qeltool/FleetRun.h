@@ -31,6 +31,7 @@ struct FleetArgs {
     int parallel = 8;
     int port = 69;
     std::string language = "English";
+    std::string resend = "fixed";
     std::string json;
     FleetAction action = FleetAction::Put;
     std::string local;                              // put: the file to send; get: the pattern

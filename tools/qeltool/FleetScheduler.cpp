@@ -167,13 +167,13 @@ void FleetScheduler::transfer(FleetPrinter& printer) {
         case FleetAction::Put:
             // Every worker sends the same bytes; a write only reads them.
             outcome = runExchange(*address, args_.port, remoteWire_, true, putBytes_, reporter,
-                                  args_.language);
+                                  args_.language, resendMode(args_.resend));
             break;
         case FleetAction::DateTime: {
             const std::string text = qel::DateTimeText(at_ ? *at_ : qel::LocalTimeNow());
             buffer.assign(text.begin(), text.end());
             outcome = runExchange(*address, args_.port, qel::kDateTimeFileName, true, buffer,
-                                  reporter, args_.language);
+                                  reporter, args_.language, resendMode(args_.resend));
             break;
         }
         case FleetAction::Get:
@@ -184,7 +184,7 @@ void FleetScheduler::transfer(FleetPrinter& printer) {
                 break;
             }
             outcome = runRead(*address, args_.port, remoteWire_, file, args_.maxSize, reporter,
-                              args_.language);
+                              args_.language, resendMode(args_.resend));
             break;
         }
         switch (outcome) {

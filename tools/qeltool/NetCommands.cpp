@@ -105,6 +105,7 @@ struct NetArgs {
     std::string host;
     int port = 69;
     std::string language = "English";
+    std::string resend = "fixed";
     std::uint64_t maxSize = qel::kToolReceiveLimit; // get
 };
 
@@ -138,10 +139,11 @@ qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool w
     qel::TftpOutcome outcome = qel::TftpOutcome::Cancelled;
     if (address) {
         const std::string aim = address->empty() ? "255.255.255.255" : *address;
+        const qel::ResendMode resend = resendMode(args.resend);
         outcome = sink != nullptr ? runRead(aim, args.port, remote, *sink, args.maxSize, reporter,
-                                            args.language)
+                                            args.language, resend)
                                   : runExchange(aim, args.port, remote, write, buffer, reporter,
-                                                args.language);
+                                                args.language, resend);
     }
     reporter.finishCount();
     if (outcome == qel::TftpOutcome::Cancelled) {
@@ -156,6 +158,9 @@ void addCommon(CLI::App& command, NetArgs& args) {
         ->capture_default_str();
     command.add_option("--lang", args.language, "Language of the status texts")
         ->check(CLI::IsMember({"English", "Japanese"}))
+        ->capture_default_str();
+    command.add_option("--resend", args.resend, kResendHelp)
+        ->check(CLI::IsMember({"fixed", "adaptive"}, CLI::ignore_case))
         ->capture_default_str();
 }
 

@@ -143,12 +143,14 @@ void writeErrText(const std::string& text) {
 
 qel::TftpOutcome runExchange(const std::string& host, int port, const std::string& remote,
                              bool write, std::vector<std::uint8_t>& buffer,
-                             qel::TftpReporter& reporter, const std::string& language) {
+                             qel::TftpReporter& reporter, const std::string& language,
+                             qel::ResendMode resend) {
     qel::CUdpSock socket;
     qel::SocketLink link(socket, static_cast<std::uint16_t>(port), host);
     qel::TftpOptions options;
     options.remoteFileName = remote;
     options.language = language;
+    options.resend = resend;
     qel::TftpClient client(link, reporter, buffer, std::move(options));
     return write ? client.Write() : client.Read();
 }
@@ -159,15 +161,20 @@ namespace qeltool {
 
 qel::TftpOutcome runRead(const std::string& host, int port, const std::string& remote,
                          qel::TftpSink& sink, std::uint64_t maxBytes, qel::TftpReporter& reporter,
-                         const std::string& language) {
+                         const std::string& language, qel::ResendMode resend) {
     qel::CUdpSock socket;
     qel::SocketLink link(socket, static_cast<std::uint16_t>(port), host);
     qel::TftpOptions options;
     options.remoteFileName = remote;
     options.language = language;
+    options.resend = resend;
     options.maxReceiveBytes = maxBytes;
     qel::TftpClient client(link, reporter, sink, std::move(options));
     return client.Read();
+}
+
+qel::ResendMode resendMode(const std::string& option) {
+    return qel::ParseResendMode(option).value_or(qel::ResendMode::Fixed);
 }
 
 std::optional<std::string> lookUpHost(const std::string& host) {

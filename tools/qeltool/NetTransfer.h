@@ -64,13 +64,22 @@ std::optional<std::string> printerName(const std::string& remote, const std::str
 // reporter. The socket library must have been started.
 qel::TftpOutcome runExchange(const std::string& host, int port, const std::string& remote,
                              bool write, std::vector<std::uint8_t>& buffer,
-                             qel::TftpReporter& reporter, const std::string& language);
+                             qel::TftpReporter& reporter, const std::string& language,
+                             qel::ResendMode resend = qel::ResendMode::Fixed);
 
 // One read into `sink`, stopped with an error packet past `maxBytes` (0: no
 // limit).
 qel::TftpOutcome runRead(const std::string& host, int port, const std::string& remote,
                          qel::TftpSink& sink, std::uint64_t maxBytes, qel::TftpReporter& reporter,
-                         const std::string& language);
+                         const std::string& language,
+                         qel::ResendMode resend = qel::ResendMode::Fixed);
+
+// --resend: "fixed" (the printers' 2-second waits, the default) or
+// "adaptive" (waits that follow the round trip; see ResendTimer).
+inline constexpr const char* kResendHelp =
+    "Resend timing: fixed (2-second waits, the default) or adaptive (waits follow the measured "
+    "round trip, 20 ms to 2 s; for lossy links)";
+qel::ResendMode resendMode(const std::string& option);
 
 // The address to aim at for `host`: a dotted address as it is, a name looked
 // up while Ctrl+C is watched. Nothing when Ctrl+C came first; an empty text

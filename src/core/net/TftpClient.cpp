@@ -156,6 +156,9 @@ TftpOutcome TftpClient::run(bool write) {
     retries_ = 0;
     blocksDone_ = 0;
     failureText_.clear();
+    timer_ = ResendTimer(options_.resend, options_.wait, options_.minWait);
+    freshPacket_ = false;
+    sentOnce_ = false;
 
     reporter_.ShowProgress(text(kSettingUpJa, kSettingUpEn));
     if (write_ && buffer_ == nullptr) {
@@ -259,12 +262,20 @@ TftpClient::State TftpClient::requesting() {
         sendOffset_ = 0;
         requestSent_ = true;
     }
+    freshPacket_ = true;
     return State::Sending;
 }
 
 TftpClient::State TftpClient::sending() {
     if (link_.Send(sendArea_, packetLength_) < 0) {
         return State::Failed;
+    }
+    // An answer to a packet sent twice may answer either copy: only a
+    // packet's first sending times a round trip.
+    sentOnce_ = freshPacket_;
+    if (freshPacket_) {
+        sentAt_ = now();
+        freshPacket_ = false;
     }
     if (write_) {
         return State::AwaitingAck;
@@ -275,7 +286,7 @@ TftpClient::State TftpClient::sending() {
 std::optional<TftpClient::State> TftpClient::awaitPacket(tftp::Packet& packet) {
     switch (await(packet)) {
     case Heard::Nothing:
-        return retryOrTimeOut();
+        return resendAfterSilence();
     case Heard::Failed:
         return State::Failed;
     case Heard::Cancelled:
@@ -326,6 +337,7 @@ TftpClient::State TftpClient::awaitingData() {
     }
     block_ = packet.block;
     ++blocksDone_;
+    answered();
     progressDeadline_ = now() + options_.wait * (options_.retryBudget + 1);
     receivedBytes_ = static_cast<std::int64_t>(packet.payloadLength);
     if (packet.payloadLength < tftp::kBlockSize) {
@@ -340,6 +352,7 @@ TftpClient::State TftpClient::awaitingData() {
 
 TftpClient::State TftpClient::acknowledging() {
     packetLength_ = tftp::buildAck(sendArea_, block_);
+    freshPacket_ = true;
     return State::Sending;
 }
 
@@ -359,6 +372,7 @@ TftpClient::State TftpClient::awaitingAck() {
         return retryOrTimeOut();
     }
     ++blocksDone_;
+    answered();
     progressDeadline_ = now() + options_.wait * (options_.retryBudget + 1);
     ackedBytes_ = requestSent_ ? 0 : static_cast<std::int64_t>(packetLength_) - 4;
     total_ += ackedBytes_;
@@ -376,6 +390,7 @@ TftpClient::State TftpClient::nextBlock() {
         packetLength_ = tftp::buildData(sendArea_, block_, buffer_->data() + sendOffset_, take);
         sendOffset_ += take;
         requestSent_ = false;
+        freshPacket_ = true;
         return State::Sending;
     }
     if (finalEmptyPending_ && totalLength_ % tftp::kBlockSize == 0) {
@@ -384,6 +399,7 @@ TftpClient::State TftpClient::nextBlock() {
         ++block_;
         packetLength_ = tftp::buildData(sendArea_, block_, nullptr, 0);
         requestSent_ = false;
+        freshPacket_ = true;
         return State::Sending;
     }
     return State::Finished;
@@ -407,14 +423,31 @@ TftpClient::State TftpClient::retryOrTimeOut() {
     return State::TimedOut;
 }
 
-// One wait of at most options_.wait for the printer's next packet, cut
+TftpClient::State TftpClient::resendAfterSilence() {
+    if (options_.resend == ResendMode::Fixed) {
+        return retryOrTimeOut();
+    }
+    // Waits this short are no measure of a printer's patience: silence uses
+    // up no retries, and the transfer ends only when it has gone without
+    // progress for the whole budget (await).
+    timer_.Silence();
+    return State::Sending;
+}
+
+void TftpClient::answered() {
+    if (sentOnce_) {
+        timer_.Sample(std::chrono::duration_cast<ResendTimer::Duration>(now() - sentAt_));
+    }
+}
+
+// One wait (options_.wait, or the resend timer's) for the printer's next packet, cut
 // short when the transfer has gone without progress for too long. A late
 // copy of a packet already handled (a duplicating link, an answer to a
 // packet sent twice) does not end the wait: resending on an old
 // acknowledgement would double every later block, and neither uses up a
 // retry.
 TftpClient::Heard TftpClient::await(tftp::Packet& packet) {
-    const auto waitEnd = now() + options_.wait;
+    const auto waitEnd = now() + timer_.Wait();
     for (;;) {
         const auto at = now();
         if (at >= progressDeadline_) {

@@ -1,7 +1,9 @@
 #pragma once
 // The TFTP client exchange (RFC 1350) between the PC and the printer: one
 // read or write transfer, lock-step, 512-byte blocks, a retry budget of three
-// with 2-second waits, no options. The network and the user are reached
+// with 2-second waits, no options. On request (TftpOptions::resend) the
+// waits follow the measured round trip instead (ResendTimer), and silence
+// then costs no retries: only the budget below ends the transfer. The network and the user are reached
 // through two small interfaces, so the exchange runs the same in the
 // program's transfer thread, in the command-line tool and in tests.
 //
@@ -11,6 +13,7 @@
 // (read) or been acknowledged (write) for as long as that budget lasts,
 // four waits.
 
+#include "core/net/ResendTimer.h"
 #include "core/net/TftpPacket.h"
 #include "core/net/UdpSock.h"
 
@@ -118,6 +121,11 @@ struct TftpOptions {
     std::string language; // "Japanese", "English"; anything else reads as Japanese
     std::chrono::milliseconds wait{2000};
     int retryBudget = 3;
+    // Fixed: every wait is `wait`. Adaptive: the waits follow the round
+    // trip, between `minWait` and `wait`; the transfer still ends after
+    // wait * (retryBudget + 1) without progress.
+    ResendMode resend = ResendMode::Fixed;
+    std::chrono::milliseconds minWait{20};
     std::chrono::milliseconds finishPause{200};
     // How the pause before a read's success is taken; a plain sleep when
     // empty. A write listens through its pause instead, for a second answer
@@ -175,6 +183,11 @@ private:
     State nextBlock();
 
     State retryOrTimeOut();
+    // A wait passed in silence: the last packet goes again (a retry, in the
+    // fixed mode).
+    State resendAfterSilence();
+    // The printer made progress: the round trip of the packet it answered.
+    void answered();
     Heard await(tftp::Packet& packet);
     // Waits for the printer's next packet. The state to go to when the wait
     // brought none to handle (silence, failure, cancel, an error packet);
@@ -220,6 +233,14 @@ private:
     std::uint32_t blocksDone_ = 0;
     // The transfer times out at this moment unless it makes progress first.
     Clock::time_point progressDeadline_{};
+    ResendTimer timer_{ResendMode::Fixed, std::chrono::milliseconds(2000),
+                       std::chrono::milliseconds(20)};
+    // The packet in sendArea_ has not been sent yet; when the last one sent
+    // went out, and whether it went only once (its answer then measures the
+    // round trip).
+    bool freshPacket_ = false;
+    Clock::time_point sentAt_{};
+    bool sentOnce_ = false;
     // Reported instead of the generic failure text when set.
     std::string failureText_;
 };

@@ -3,6 +3,7 @@
 // back. The operation owns the bytes: it gives them to the transfer with the
 // job and takes what came back from the result; nothing else holds them.
 
+#include "core/net/ResendTimer.h"
 #include "core/net/TransferCodes.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct TransferTarget {
     std::string Host;
     std::uint16_t Port = 69;
     std::string Mode = "Octet";
+    ResendMode Resend = ResendMode::Fixed; // how long a transfer waits before resending
 };
 
 struct TransferJob {

@@ -4,6 +4,8 @@
 // user-interface thread, so an implementation runs on that thread alone and
 // needs no locks.
 
+#include "core/net/ResendTimer.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct TransferRequest {
     std::string hostText;   // the printer's address
     std::int32_t port = 69;
     std::string modeText = "Octet";
+    ResendMode resend = ResendMode::Fixed;
     std::vector<std::uint8_t>* buffer = nullptr; // used by the worker alone while it runs
 };
 

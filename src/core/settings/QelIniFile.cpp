@@ -85,6 +85,7 @@ TQELIniFile::TQELIniFile(const std::filesystem::path& path) : ini_(path) {
     PRPass = ini_.readString(kInitInfo, "PRPass", "");
     PSFileName = orIfEmpty(ini_.readString(kInitInfo, "PSFileName", ""), "*.prm");
     PSPass = ini_.readString(kInitInfo, "PSPass", "");
+    Resend = ini_.readString(kInitInfo, "Resend", "");
 
     Top = ini_.readInt(kWindow, "Top", -1);
     Left = ini_.readInt(kWindow, "Left", -1);

@@ -65,6 +65,10 @@ public:
     std::string PRPass;
     std::string PSFileName;
     std::string PSPass;
+    // How transfers wait before resending: "Adaptive" follows the measured
+    // round trip (ResendTimer); absent or anything else, the fixed 2-second
+    // wait. Read only: the program never writes this key.
+    std::string Resend;
 
     // [Window]
     std::int32_t Top = -1;

@@ -307,6 +307,7 @@ TransferTarget TMainForm::Printer() const {
     target.Host = !hostOverride_.empty() ? hostOverride_ : Settings->IpAddress;
     target.Port = portOverride_ != 0 ? portOverride_ : port_;
     target.Mode = mode_;
+    target.Resend = ParseResendMode(Settings->Resend).value_or(ResendMode::Fixed);
     return target;
 }
 

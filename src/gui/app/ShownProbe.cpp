@@ -38,7 +38,9 @@ private:
 
 } // namespace
 
-bool shownProbeWanted() { return qEnvironmentVariableIntValue("QEL_SHOWN_PROBE") == 1; }
+bool shownProbeWanted() {
+    return qEnvironmentVariableIntValue("QEL_SHOWN_PROBE") == 1;
+}
 
 void armShownProbe(QTableView& list, QWidget& mainWindow) {
     list.viewport()->installEventFilter(new ShownProbe(list, mainWindow));

@@ -131,6 +131,7 @@ void TftpCommThread::run() {
     options.remoteFileName = request.remoteFileName;
     options.modeText = request.modeText;
     options.language = request.language;
+    options.resend = request.resend;
     // The window's and the editor's receives hold the whole file in memory.
     options.maxReceiveBytes = kWindowReceiveLimit;
     TftpClient client(link, reporter, *request.buffer, std::move(options));

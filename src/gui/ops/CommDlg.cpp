@@ -208,6 +208,7 @@ TransferRequest TCommDlg::LoadRequest() {
     request.hostText = target_.Host;
     request.port = target_.Port;
     request.modeText = target_.Mode;
+    request.resend = target_.Resend;
     request.buffer = &job_.Bytes;
     return request;
 }
