@@ -738,6 +738,47 @@ TEST(TftpClient, AdaptiveResendWaitsAsLongAsTheRoundTripSuggests) {
     }
 }
 
+// Only a packet sent once times a round trip: the late answer to a block
+// that went twice says nothing of the link (it may answer either copy), so
+// the waits stay where the prompt answers put them.
+TEST(TftpClient, AnAnswerToAResentPacketIsNoRoundTrip) {
+    using namespace std::chrono_literals;
+    FakeClock clock;
+    ScriptedLink link;
+    link.clock = &clock;
+    Bytes received;
+    std::uint16_t lastBlock = 0;
+    std::vector<std::size_t> waitsAtBlock; // link.waits.size() as each block goes out first
+    link.server = [&](const Bytes& sent, std::deque<ScriptedLink::Reply>& replies) {
+        const auto block = static_cast<std::uint16_t>(sent[1] == 2 ? 0 : (sent[2] << 8) | sent[3]);
+        const bool first = block != lastBlock || sent[1] == 2;
+        lastBlock = block;
+        if (first) {
+            waitsAtBlock.push_back(link.waits.size());
+        }
+        if (sent[1] == 3 && first) {
+            received.insert(received.end(), sent.begin() + 4, sent.end());
+        }
+        if (block == 3 && !first) {
+            return; // the answer to the first copy is on its way
+        }
+        replies.push_back({TftpLink::Got::Datagram, ackPacket(block), block == 3 ? 300ms : 10ms});
+    };
+    RecordingReporter reporter;
+    Bytes buffer = patternBytes(512 * 6 + 1, 5);
+    TftpOptions options = quickOptions("late");
+    options.now = clock.function();
+    options.resend = ResendMode::Adaptive;
+    TftpClient client(link, reporter, buffer, options);
+    ASSERT_EQ(client.Write(), TftpOutcome::Completed);
+    EXPECT_EQ(received, buffer);
+    // Block 3 went more than once; block 5 waits as block 3 first did (the
+    // answers to the request and blocks 1, 2 and 4 came after 10 ms).
+    EXPECT_GT(dataSizes(link.sent).size(), 7u);
+    ASSERT_EQ(waitsAtBlock.size(), 8u); // the request, blocks 1 to 7
+    EXPECT_LT(link.waits[waitsAtBlock[5]], 40ms);
+}
+
 // Adaptive waits spend no retries: a printer that falls silent is resent
 // to many times, and the transfer ends when the budget of four 2-second
 // waits has passed since the last progress, as with the fixed waits.
