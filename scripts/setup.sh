@@ -18,6 +18,8 @@ PACKAGES=(
   openbox x11-utils
   # tests: the fleet playbook (ansible/fleet.yml, check_ansible.sh)
   ansible-core
+  # benchmarks: peak memory of a command (scripts/bench_get_memory.sh)
+  time
   # Windows build of the core and qeltool, run under Wine (scripts/test_windows.sh)
   g++-mingw-w64-x86-64-posix googletest wine64 python3
   # code style tools

@@ -120,7 +120,8 @@ const char* const kConfig = "[InitInfo]\r\nFileName=TYPEA\r\nPRFileName=params.p
 struct EditorRig {
     explicit EditorRig(const std::string& config = kConfig) {
         writeFile(dir.file("Config.ini"), config);
-        writeFile(dir.file("TYPEA.cfg"), "config:TYPEA\r\n0x10,,2,Speed,0,100\r\n0x20,,1,alpha\r\n");
+        writeFile(dir.file("TYPEA.cfg"),
+                  "config:TYPEA\r\n0x10,,2,Speed,0,100\r\n0x20,,1,alpha\r\n0xFF00,,1,fill\r\n");
         writeFile(dir.file("TYPEB.cfg"), "config:TYPEB\r\n0x10,,2,Speed B,0,1000\r\n");
         settings = std::make_unique<TQELIniFile>(dir.file("Config.ini"));
         editor = std::make_unique<TParamEditor>(EditorSettingsFrom(*settings), dialogs, view,
@@ -537,7 +538,8 @@ TEST(ParamEditor, AddOffersTheDefinitionsTheImageLacksAndAppendsTheRecord) {
     rig.view.edits.push_back(Bytes{7});
     rig.editor->AddRecord();
     ASSERT_EQ(rig.view.pickLists.size(), 1u);
-    ASSERT_EQ(rig.view.pickLists[0].size(), 1u); // 0010 is in the image already
+    // 0010 is in the image already; FF00 cannot be stored (it reads as fill).
+    ASSERT_EQ(rig.view.pickLists[0].size(), 1u);
     EXPECT_EQ(rig.view.pickLists[0][0].DataId, 0x20);
     ASSERT_EQ(rig.view.requests.size(), 1u);
     EXPECT_TRUE(rig.view.requests[0].Added);

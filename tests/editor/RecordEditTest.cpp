@@ -61,6 +61,13 @@ TEST(RecordEditState, TheFieldsFollowEachOther) {
     EXPECT_TRUE(s.OutOfRange());
     EXPECT_EQ(s.OutOfRangeQuestion(),
               "The data 0065 is outside the range 0 ～ 100 (0000 ～ 0064).\nWrite it anyway?");
+
+    // A text cannot carry a line break into the listing.
+    TRecordEditState text(request(5, {0x41, 0, 0, 0}, std::nullopt));
+    text.ValueEdited("x\r\n1");
+    EXPECT_FALSE(text.Valid());
+    EXPECT_EQ(text.Error(), "The text cannot hold a line break or another control character.");
+    EXPECT_EQ(text.Bytes(), (std::vector<std::uint8_t>{0x41, 0, 0, 0}));
 }
 
 TEST(RecordEditState, ClassesWithoutAValueReadingEditOnlyHex) {

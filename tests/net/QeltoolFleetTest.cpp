@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,120 @@ TEST_F(QeltoolFleet, GetWritesEachCompleteFileAndDatetimeSetsEveryClock) {
     }
 }
 
+TEST_F(QeltoolFleet, AStuckPrinterAHostileTextAndALargeFileEndOnlyTheirOwnTransfers) {
+    Room room(1, 3);
+    const Bytes good = patternBytes(20000, 3);
+    room.servers[0]->put("param.prm", good);
+    // Sends block 1 every half second, whatever it is told, until qeltool
+    // has ended (or long after any time-out).
+    std::atomic<bool> toolDone{false};
+    bool stoppedByTool = false;
+    room.fakes[0]->run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest(5s)) {
+            return;
+        }
+        for (int i = 0; i < 80; ++i) {
+            if (toolDone) {
+                stoppedByTool = true;
+                return;
+            }
+            s.reply(dataPacket(1, Bytes(512, 1)));
+            std::this_thread::sleep_for(500ms);
+        }
+    });
+    room.fakes[1]->run([](FakeTftpServer& s) {
+        if (s.awaitRequest(5s)) {
+            s.reply(errorPacket(0, "\x1b]0;owned\x07\x1b[2K\rforged\nline"));
+        }
+    });
+    Bytes refusal;
+    room.fakes[2]->run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest(5s)) {
+            return;
+        }
+        for (std::uint16_t block = 1; block < 200; ++block) {
+            s.reply(dataPacket(block, Bytes(512, 7)));
+            const auto answer = s.next();
+            if (!answer || !isAck(answer->bytes, block)) {
+                refusal = answer ? answer->bytes : Bytes{};
+                return;
+            }
+        }
+    });
+    const std::string list = hosts("127.0.0.2 Good\n127.0.0.3 Stuck\n"
+                                   "127.0.0.4 Hostile\xC2\x9B"
+                                   "31m\n127.0.0.5 Large\n");
+    TempDir saved;
+    std::string err;
+    std::string out;
+    EXPECT_EQ(run({"fleet", "--port", std::to_string(room.port), list, "get", "param.prm",
+                   saved.file("{host}.prm"), "--max-size", "65536"},
+                  &err, &out),
+              1)
+        << err;
+    toolDone = true;
+    for (auto& fake : room.fakes) {
+        fake->join();
+    }
+    EXPECT_TRUE(stoppedByTool) << "the stuck printer's transfer ended only when it stopped";
+    EXPECT_NE(row(out, "127.0.0.2").find("done       20000"), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.3").find("Stuck        timed out"), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.4").find("Hostile?31m  failed"), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.4").find("Error received：?]0;owned??[2K?forged?line"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(row(out, "127.0.0.5").find("The file is larger than the limit of 65536 bytes"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(refusal, errorPacket(3, "File too large"));
+    for (const std::string& text : {out, err}) {
+        EXPECT_EQ(text.find_first_of("\x1b\x07\r"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+    }
+    // Only the good printer's file, and no temporary file left behind.
+    EXPECT_EQ(readFile(saved.file("127.0.0.2.prm")), str(good));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saved.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(QeltoolFleet, APrinterAcknowledgingAheadForeverTimesOutWhileTheOthersFinish) {
+    Room room(1, 1);
+    const Bytes firmware = patternBytes(3000, 9);
+    const std::string source = dir_.file("engine.jfl");
+    writeFile(source, str(firmware));
+    // Takes the request, then answers every block with an acknowledgement
+    // of the next one, half a second later, until qeltool has ended.
+    std::atomic<bool> toolDone{false};
+    bool stoppedByTool = false;
+    room.fakes[0]->run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest(5s)) {
+            return;
+        }
+        s.reply(ackPacket(0));
+        for (int i = 0; i < 80; ++i) {
+            if (toolDone) {
+                stoppedByTool = true;
+                return;
+            }
+            std::this_thread::sleep_for(500ms);
+            s.reply(ackPacket(2));
+        }
+    });
+    std::string err;
+    std::string out;
+    EXPECT_EQ(run({"fleet", "--port", std::to_string(room.port), hosts("127.0.0.2\n127.0.0.3 Ahead\n"),
+                   "put", source, "engine.jfl"},
+                  &err, &out),
+              1)
+        << err;
+    toolDone = true;
+    room.fakes[0]->join();
+    EXPECT_TRUE(stoppedByTool) << "the transfer ended only when the printer stopped";
+    EXPECT_TRUE(room.servers[0]->get("engine.jfl") == firmware);
+    EXPECT_NE(row(out, "127.0.0.3").find("Ahead  timed out"), std::string::npos) << out;
+}
+
 TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
     FakeTftpServer server("127.0.0.2", 0);
     TempDir dir;
@@ -222,6 +337,11 @@ TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
          {"get", "p.prm", dir.file("same.prm")},
          "HOSTS line 2: would write the same file as line 1"},
         {"# nobody\n", {"datetime"}, "HOSTS lists no printer"},
+        // The report would name a file that does not exist.
+        {"127.0.0.2 Caf\xE9\n", {"datetime"}, "HOSTS line 1: the name is not UTF-8 text"},
+        {"127.0.0.2 .profile\n",
+         {"get", "p.prm", dir.file("{name}")},
+         "HOSTS line 1: the name \".profile\" cannot be a file name"},
     };
     const std::string list = dir.file("hosts");
     for (const Case& c : cases) {

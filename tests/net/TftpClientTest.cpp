@@ -241,8 +241,9 @@ TEST(TftpClient, DuplicateAckOfThePreviousBlockIsIgnoredForTheRestOfTheWait) {
     TftpClient client(link, reporter, file, quickOptions("f"));
     EXPECT_EQ(client.Write(), TftpOutcome::Completed);
     EXPECT_EQ(dataSizes(link.sent), (std::vector<std::size_t>{512, 488}));
-    // The wait after the duplicate goes on with what was left of its 2 s.
-    ASSERT_EQ(link.waits.size(), 4u);
+    // The wait after the duplicate goes on with what was left of its 2 s
+    // (the fifth wait is the pause before success).
+    ASSERT_EQ(link.waits.size(), 5u);
     EXPECT_LE(link.waits[3], std::chrono::seconds(2));
 
     // Only duplicates of the previous block: the wait times out and the
@@ -272,6 +273,258 @@ TEST(TftpClient, AcknowledgementsOfOlderBlocksUseNoRetry) {
     TftpClient client(link, reporter, file, quickOptions("f"));
     EXPECT_EQ(client.Write(), TftpOutcome::Completed);
     EXPECT_EQ(dataSizes(link.sent), (std::vector<std::size_t>{512, 512, 476}));
+}
+
+TEST(TftpClient, APrinterThatMakesNoProgressTimesOutAfterTheRetryBudget) {
+    // Each printer answers every wait after half a second, forever (until a
+    // safety stop far beyond the budget): the exchange must end on its own.
+    struct Case {
+        const char* name;
+        bool write;
+        // The printer's answer to the packet the client just sent.
+        std::function<Bytes(const Bytes& sent)> answer;
+        std::vector<std::string> progressTexts; // before the stall
+    };
+    const Case cases[] = {
+        {"read: the first block again and again",
+         false,
+         [](const Bytes&) { return dataPacket(1, Bytes(512, 0x11)); },
+         {" Total receive bytes：512 bytes"}},
+        {"write: acknowledgements that run ahead",
+         true,
+         [](const Bytes& sent) { return sent[1] == 2 ? ackPacket(0) : ackPacket(2); },
+         {" Total transmission bytes：0 bytes"}},
+        {"write: stale acknowledgements",
+         true,
+         [](const Bytes&) { return ackPacket(0); },
+         {" Total transmission bytes：0 bytes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        const auto start = clock.at;
+        ScriptedLink link;
+        link.clock = &clock;
+        std::size_t answers = 0;
+        link.server = [&](const Bytes& sent, std::deque<ScriptedLink::Reply>& replies) {
+            if (replies.empty() && answers < 10000) {
+                replies.push_back({TftpLink::Got::Datagram, c.answer(sent), 500ms});
+                ++answers;
+            }
+        };
+        RecordingReporter reporter;
+        Bytes buffer = c.write ? patternBytes(2000) : Bytes{};
+        TftpOptions options = quickOptions("stuck");
+        options.now = clock.function();
+        TftpClient client(link, reporter, buffer, options);
+        EXPECT_EQ(c.write ? client.Write() : client.Read(), TftpOutcome::TimedOut);
+        EXPECT_LT(answers, 10000u) << "ended only when the printer stopped";
+        // The budget runs from the last progress: four waits of 2 s.
+        EXPECT_LE(clock.at - start, 8500ms);
+        EXPECT_GE(clock.at - start, 8000ms);
+        EXPECT_EQ(reporter.counts, c.progressTexts);
+        EXPECT_EQ(reporter.events.back(), "failure:Time out. Session aborted.");
+        EXPECT_EQ(link.closes, 1);
+    }
+
+    // Progress renews the budget: a slow printer that brings a new block
+    // every 1.9 s is never cut off, however long the file.
+    FakeClock clock;
+    ScriptedLink slow;
+    slow.clock = &clock;
+    const Bytes file = patternBytes(512 * 10 + 7, 4);
+    for (std::size_t offset = 0, block = 1; offset <= file.size(); offset += 512, ++block) {
+        const std::size_t take = std::min<std::size_t>(512, file.size() - offset);
+        slow.queue(dataPacket(static_cast<std::uint16_t>(block),
+                              Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                                    file.begin() + static_cast<std::ptrdiff_t>(offset + take))),
+                   1900ms);
+    }
+    RecordingReporter reporter;
+    Bytes buffer;
+    TftpOptions options = quickOptions("slow");
+    options.now = clock.function();
+    TftpClient client(slow, reporter, buffer, options);
+    EXPECT_EQ(client.Read(), TftpOutcome::Completed);
+    EXPECT_EQ(buffer, file);
+}
+
+TEST(TftpClient, AReceiveStopsAtItsLimitWithAnErrorPacket) {
+    struct Case {
+        std::size_t size;
+        std::uint64_t limit;
+        TftpOutcome outcome;
+    };
+    const Case cases[] = {
+        {1000, 1000, TftpOutcome::Completed}, // exactly the limit
+        {1001, 1000, TftpOutcome::Failed},    // the last, short block passes it
+        {2048, 1024, TftpOutcome::Failed},    // the final empty block would not, the third does
+        {5000, 0, TftpOutcome::Completed},    // no limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Bytes file = patternBytes(c.size, 9);
+        ScriptedLink link;
+        for (std::size_t offset = 0, block = 1; offset <= file.size(); offset += 512, ++block) {
+            const std::size_t take = std::min<std::size_t>(512, file.size() - offset);
+            link.queue(
+                dataPacket(static_cast<std::uint16_t>(block),
+                           Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 file.begin() + static_cast<std::ptrdiff_t>(offset + take))));
+        }
+        RecordingReporter reporter;
+        Bytes buffer;
+        TftpOptions options = quickOptions("big.prm");
+        options.maxReceiveBytes = c.limit;
+        TftpClient client(link, reporter, buffer, options);
+        EXPECT_EQ(client.Read(), c.outcome);
+        if (c.outcome == TftpOutcome::Completed) {
+            EXPECT_EQ(buffer, file);
+            continue;
+        }
+        EXPECT_LE(buffer.size(), c.limit);
+        EXPECT_EQ(link.sent.back(), errorPacket(3, "File too large"));
+        EXPECT_EQ(reporter.events.back(), "failure:The file is larger than the limit of " +
+                                              std::to_string(c.limit) +
+                                              " bytes; the receive was stopped.");
+        EXPECT_EQ(std::count_if(reporter.events.begin(), reporter.events.end(),
+                                [](const std::string& e) { return e.rfind("failure:", 0) == 0; }),
+                  1);
+    }
+}
+
+// A sink that keeps what it is given and refuses past a point, as a full
+// disk does.
+class RefusingSink final : public TftpSink {
+public:
+    bool Append(const std::uint8_t* data, std::size_t length) override {
+        if (kept.size() + length > room) {
+            return false;
+        }
+        kept.insert(kept.end(), data, data + length);
+        return true;
+    }
+    [[nodiscard]] std::string Failure() const override { return "out.prm: No space left"; }
+    std::size_t room = 0;
+    Bytes kept;
+};
+
+TEST(TftpClient, ASinkTakesTheBlocksAsTheyArriveAndMayStopTheRead) {
+    const Bytes file = patternBytes(1500, 2);
+    for (const std::size_t room : {std::size_t{5000}, std::size_t{1024}}) {
+        SCOPED_TRACE(room);
+        ScriptedLink link;
+        for (std::uint16_t block = 1; block <= 3; ++block) {
+            const std::size_t offset = (block - 1) * 512u;
+            const std::size_t take = std::min<std::size_t>(512, file.size() - offset);
+            link.queue(dataPacket(
+                block, Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                             file.begin() + static_cast<std::ptrdiff_t>(offset + take))));
+        }
+        RefusingSink sink;
+        sink.room = room;
+        RecordingReporter reporter;
+        TftpClient client(link, reporter, sink, quickOptions("p"));
+        if (room > file.size()) {
+            EXPECT_EQ(client.Read(), TftpOutcome::Completed);
+            EXPECT_EQ(sink.kept, file);
+        } else {
+            EXPECT_EQ(client.Read(), TftpOutcome::Failed);
+            EXPECT_EQ(sink.kept, Bytes(file.begin(), file.begin() + 1024));
+            EXPECT_EQ(link.sent.back(), errorPacket(3, "Disk full or allocation exceeded"));
+            EXPECT_EQ(reporter.events.back(), "failure:out.prm: No space left");
+        }
+    }
+    // Such a client has nothing to send.
+    ScriptedLink link;
+    RefusingSink sink;
+    RecordingReporter reporter;
+    TftpClient client(link, reporter, sink, quickOptions("p"));
+    EXPECT_EQ(client.Write(), TftpOutcome::Failed);
+    EXPECT_TRUE(link.sent.empty());
+}
+
+TEST(TftpClient, AWriteRequestAnsweredTwiceFailsAndSaysToSendAgain) {
+    // The second session's acknowledgement of the request comes while the
+    // blocks go out, or in the pause before success; a late acknowledgement
+    // of our own session, or a second session's data in a read, changes
+    // nothing.
+    struct Case {
+        const char* name;
+        bool write;
+        std::size_t afterAcks; // when the other session answers
+        Bytes other;
+        TftpOutcome outcome;
+    };
+    const Case cases[] = {
+        {"during the transfer", true, 2, ackPacket(0), TftpOutcome::Failed},
+        {"in the closing pause", true, 3, ackPacket(0), TftpOutcome::Failed},
+        {"another packet from another port", true, 2, ackPacket(1), TftpOutcome::Completed},
+        {"a read answered twice", false, 1, dataPacket(1, Bytes(10, 1)), TftpOutcome::Completed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.write ? patternBytes(700) : Bytes{};
+        Bytes received;
+        ScriptedLink link;
+        std::size_t answers = 0;
+        link.server = [&](const Bytes& sent, std::deque<ScriptedLink::Reply>& replies) {
+            if (c.write) {
+                ackingServer(received)(sent, replies);
+            } else if (sent[1] == 1) {
+                replies.push_back({TftpLink::Got::Datagram, dataPacket(1, Bytes(10, 2))});
+            }
+            if (++answers == c.afterAcks) {
+                replies.push_back({TftpLink::Got::OtherSession, c.other});
+            }
+        };
+        RecordingReporter reporter;
+        TftpClient client(link, reporter, file, quickOptions("f"));
+        EXPECT_EQ(c.write ? client.Write() : client.Read(), c.outcome);
+        if (c.outcome == TftpOutcome::Completed) {
+            EXPECT_EQ(reporter.events.back(), "success");
+            continue;
+        }
+        EXPECT_EQ(reporter.events.back(),
+                  "failure:The write request was answered twice; the printer's copy may be "
+                  "damaged. Send the file again.");
+        EXPECT_EQ(link.closes, 1);
+        if (c.afterAcks == 2) {
+            // Cut short: the session the transfer runs in is told why.
+            EXPECT_EQ(link.sent.back(), errorPacket(0, "Write request answered twice"));
+        }
+    }
+}
+
+TEST(TftpClient, ThePrintersErrorTextIsShownConvertedAndWithoutControls) {
+    struct Case {
+        const char* name;
+        std::string sent; // the error packet's text bytes
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"cp932", "\x83\x66\x83\x42\x83\x58\x83\x4E\x82\xAA\x88\xEA\x94\x74", "ディスクが一杯"},
+        {"escape sequences",
+         "\x1b]0;owned\x07"
+         "Disk\r\nfull\x1b[2J\tx",
+         "?]0;owned?Disk??full?[2J?x"},
+        {"DEL",
+         "a\x7f"
+         "b",
+         "a?b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink link;
+        link.queue(errorPacket(0, c.sent));
+        RecordingReporter reporter;
+        Bytes buffer;
+        TftpClient client(link, reporter, buffer, quickOptions("f"));
+        EXPECT_EQ(client.Read(), TftpOutcome::Failed);
+        ASSERT_GE(reporter.events.size(), 2u);
+        EXPECT_EQ(reporter.events[reporter.events.size() - 2],
+                  "failure:Error received：" + c.shown);
+    }
 }
 
 TEST(TftpClient, ErrorPacketGivesTwoReports) {
@@ -342,6 +595,17 @@ TEST(TftpClient, SocketSetUpFailureReportsOnce) {
     EXPECT_EQ(reporter.events, (std::vector<std::string>{"progress:ソケットを設定しています",
                                                          "failure:ソケットの設定を失敗しました"}));
     EXPECT_TRUE(link.sent.empty());
+
+    // The endpoint's own notice (its set-up failure box) comes first; the
+    // endpoint shows nothing itself.
+    link.openNotice = SocketNotice{"受信ポート番号が指定できませんでした\n", "受信ポート指定"};
+    RecordingReporter told;
+    TftpClient again(link, told, buffer, quickOptions("f", "Japanese"));
+    EXPECT_EQ(again.Write(), TftpOutcome::Failed);
+    EXPECT_EQ(told.events,
+              (std::vector<std::string>{"progress:ソケットを設定しています",
+                                        "notice:受信ポート指定:受信ポート番号が指定できませんでした\n",
+                                        "failure:ソケットの設定を失敗しました"}));
 }
 
 TEST(TftpClient, CancelSendsTheCancelPacketAndClosesWithoutAReport) {

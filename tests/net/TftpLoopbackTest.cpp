@@ -6,6 +6,7 @@
 #include "core/net/UdpSock.h"
 
 #include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,77 @@ TEST(TftpLoopback, SilentServerTimesOutAfterFourRequests) {
     EXPECT_EQ(requests, std::vector<Bytes>(4, requestPacket(1, "file.bin", "Octet")));
     EXPECT_EQ(run.reporter.events.back(), "failure:Time out. Session aborted.");
     EXPECT_FALSE(run.socket.IsOpen());
+}
+
+TEST(TftpLoopback, APrinterRepeatingItsFirstBlockForeverTimesOut) {
+    // The printer sends block 1 every 50 ms whatever it is told, until the
+    // client has ended (or a safety stop long after the budget).
+    LoopbackRun run;
+    run.options.wait = std::chrono::milliseconds(100);
+    std::atomic<bool> clientDone{false};
+    bool stoppedByClient = false;
+    run.server.run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest()) {
+            return;
+        }
+        for (int i = 0; i < 400; ++i) { // 20 s
+            if (clientDone) {
+                stoppedByClient = true;
+                return;
+            }
+            s.reply(dataPacket(1, Bytes(512, 0x5A)));
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    EXPECT_EQ(run.read(), TftpOutcome::TimedOut);
+    clientDone = true;
+    run.server.join();
+    EXPECT_TRUE(stoppedByClient) << "the read ended only when the printer stopped";
+    EXPECT_EQ(run.buffer, Bytes(512, 0x5A));
+    EXPECT_EQ(run.reporter.events.back(), "failure:Time out. Session aborted.");
+}
+
+TEST(TftpLoopback, ASecondSessionAnsweringTheWriteRequestFailsTheTransfer) {
+    // The printer got the request twice (a duplicating link): its second
+    // session answers from a port of its own, here while block 2 is out and
+    // after the last acknowledgement.
+    for (const bool duringPause : {false, true}) {
+        SCOPED_TRACE(duringPause ? "in the closing pause" : "during the transfer");
+        LoopbackRun run;
+        run.buffer = patternBytes(1300, 3);
+        std::optional<LoopbackPort::Datagram> refusal;
+        run.server.run([&](FakeTftpServer& s) {
+            if (!s.awaitRequest()) {
+                return;
+            }
+            LoopbackPort second;
+            s.reply(ackPacket(0));
+            for (std::uint16_t block = 1; block <= 3; ++block) {
+                if (!s.next()) {
+                    return;
+                }
+                if (block == (duringPause ? 3 : 2)) {
+                    if (duringPause) {
+                        s.reply(ackPacket(block));
+                    }
+                    second.sendTo(ackPacket(0), s.clientAddress, s.clientPort);
+                    refusal = second.receive(2s);
+                    if (duringPause) {
+                        return;
+                    }
+                }
+                s.reply(ackPacket(block));
+            }
+        });
+        EXPECT_EQ(run.write(), TftpOutcome::Failed);
+        run.server.join();
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->bytes, kUnknownTid);
+        EXPECT_EQ(run.reporter.events.back(),
+                  "failure:The write request was answered twice; the printer's copy may be "
+                  "damaged. Send the file again.");
+        EXPECT_FALSE(run.socket.IsOpen());
+    }
 }
 
 TEST(TftpLoopback, TooLongRequestSendsNothing) {

@@ -13,17 +13,29 @@
 
 namespace qel::test {
 
+// A clock the scripted link moves on: by each wait that ends in silence and
+// by the delay of each scripted reply.
+struct FakeClock {
+    std::chrono::steady_clock::time_point at{};
+    std::function<std::chrono::steady_clock::time_point()> function() {
+        return [this] { return at; };
+    }
+};
+
 class ScriptedLink final : public TftpLink {
 public:
     struct Reply {
         Got got = Got::Datagram;
         Bytes bytes;
+        // With a clock: how long after the wait began the reply comes.
+        std::chrono::milliseconds after{0};
     };
 
     bool Open() override {
         ++opens;
         return openResult;
     }
+    [[nodiscard]] std::optional<SocketNotice> OpenFailure() const override { return openNotice; }
     int Send(const std::uint8_t* data, std::size_t length) override {
         sent.emplace_back(data, data + length);
         if (server) {
@@ -36,11 +48,18 @@ public:
         waits.push_back(wait);
         length = 0;
         if (replies.empty()) {
+            advance(wait);
+            return Got::Nothing;
+        }
+        if (clock != nullptr && replies.front().after > wait) {
+            replies.front().after -= wait;
+            advance(wait);
             return Got::Nothing;
         }
         Reply reply = std::move(replies.front());
         replies.pop_front();
-        if (reply.got == Got::Datagram) {
+        advance(reply.got == Got::Nothing ? wait : reply.after);
+        if (reply.got == Got::Datagram || reply.got == Got::OtherSession) {
             length = std::min(capacity, reply.bytes.size());
             std::copy_n(reply.bytes.begin(), length, area);
         }
@@ -48,10 +67,23 @@ public:
     }
     void Close() override { ++closes; }
 
-    void queue(const Bytes& packet) { replies.push_back({Got::Datagram, packet}); }
+    void queue(const Bytes& packet, std::chrono::milliseconds after = {}) {
+        replies.push_back({Got::Datagram, packet, after});
+    }
     void queueSilence() { replies.push_back({Got::Nothing, {}}); }
+    // A packet from the printer's address on a port other than the transfer's.
+    void queueOtherSession(const Bytes& packet) { replies.push_back({Got::OtherSession, packet}); }
+    void advance(std::chrono::milliseconds by) {
+        if (clock != nullptr) {
+            clock->at += by;
+        }
+    }
+
+    // Moved on by the waits when set; the client must use it too.
+    FakeClock* clock = nullptr;
 
     bool openResult = true;
+    std::optional<SocketNotice> openNotice; // what the endpoint says of a failed set-up
     int opens = 0;
     int closes = 0;
     std::vector<Bytes> sent;
@@ -70,6 +102,9 @@ public:
         lastTotal = total;
     }
     void ReportFailure(const std::string& text) override { events.push_back("failure:" + text); }
+    void ShowNotice(const SocketNotice& notice) override {
+        events.push_back("notice:" + notice.Caption + ":" + notice.Text);
+    }
     void ReportSuccess() override { events.push_back("success"); }
     bool CheckCancel() override {
         ++checks;

@@ -4,6 +4,7 @@
 
 #include "gui/ops/CommDlg.h"
 #include "OpsTestSupport.h"
+#include "core/net/TftpClient.h"
 #include "core/net/TransferCodes.h"
 #include "support/FakeTftpServer.h"
 
@@ -88,6 +89,57 @@ TEST(CommDlg, ErrorPacketGivesTwoBoxesThroughTheInterfaceAndFails) {
     }
     EXPECT_EQ(run.dialog->windowTitle(), QStringLiteral("Transferring"));
     EXPECT_EQ(run.dialog->Button1()->text(), QStringLiteral("Cancel"));
+}
+
+TEST(CommDlg, AReceiveIsStoppedPastSixteenMebibytes) {
+    // The window and the editor hold what they receive in memory: the
+    // printer serves more than 16 MiB and is told to stop.
+    DialogRun run("English");
+    Bytes answer;
+    run.server.run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest()) {
+            return;
+        }
+        const Bytes block(512, 0x33);
+        for (std::uint32_t n = 1; n < 40000; ++n) {
+            const auto number = static_cast<std::uint16_t>(n);
+            s.reply(dataPacket(number, block));
+            const auto got = s.transfer.receive(3s);
+            if (!got || !isAck(got->bytes, number)) {
+                answer = got ? got->bytes : Bytes{};
+                return;
+            }
+        }
+    });
+    EXPECT_EQ(run.exec(kKindReadParams), kStateFailed);
+    run.server.join();
+    EXPECT_EQ(answer, errorPacket(3, "File too large"));
+    EXPECT_LE(run.context.buffer.size(), kWindowReceiveLimit);
+    ASSERT_EQ(run.context.boxes.messages.size(), 1u);
+    EXPECT_EQ(run.context.boxes.messages[0].text,
+              "The file is larger than the limit of 16777216 bytes; the receive was stopped.");
+}
+
+TEST(CommDlg, AWriteRequestAnsweredTwiceTakesTheFailurePath) {
+    DialogRun run("English");
+    run.context.buffer = patternBytes(1200, 6);
+    run.server.run([&](FakeTftpServer& s) {
+        if (!s.awaitRequest()) {
+            return;
+        }
+        LoopbackPort second; // the printer's second session for the same request
+        s.reply(ackPacket(0));
+        if (s.next()) {
+            second.sendTo(ackPacket(0), s.clientAddress, s.clientPort);
+            (void)second.receive(2s);
+        }
+    });
+    EXPECT_EQ(run.exec(kKindWriteFile), kStateFailed);
+    run.server.join();
+    ASSERT_EQ(run.context.boxes.messages.size(), 1u);
+    EXPECT_EQ(run.context.boxes.messages[0].text,
+              "The write request was answered twice; the printer's copy may be damaged. Send "
+              "the file again.");
 }
 
 TEST(CommDlg, CancelEndsTheWaitAtOnceAndTheCancelPacketFollows) {

@@ -47,6 +47,8 @@ TEST(FleetHosts, RefusesABadLineWithItsNumber) {
          "HOSTS line 4: 10.0.0.1 is already on line 1"},
         {"plotter.lan\nPLOTTER.LAN\n", "HOSTS line 2: PLOTTER.LAN is already on line 1"},
         {"10.0.0.1 a\x1b[2Jb\n", "HOSTS line 1: the name holds a control character"},
+        {"10.0.0.1 Caf\xE9\n", "HOSTS line 1: the name is not UTF-8 text"},
+        {"10.0.0.1 ok\n10.0.0.2 a\xED\xA0\x80\n", "HOSTS line 2: the name is not UTF-8 text"},
         {"# only comments\n\n", "HOSTS lists no printer"},
         {"", "HOSTS lists no printer"},
     };
@@ -60,6 +62,14 @@ TEST(FleetHosts, RefusesABadLineWithItsNumber) {
     std::string error;
     EXPECT_FALSE(ParseFleetHosts("10.0.0.1\n300.0.0.1\n", "Japanese", hosts, error));
     EXPECT_EQ(error.find("HOSTS の 2 行目: "), 0u) << error;
+
+    // A Windows file is cp932: its names must be cp932 text.
+    EXPECT_TRUE(
+        ParseFleetHosts("10.0.0.1 \x91\x4F\n", "English", hosts, error, HostsEncoding::Cp932))
+        << error;
+    EXPECT_EQ(hosts[0].name, "\x91\x4F"); // 前
+    EXPECT_FALSE(ParseFleetHosts("10.0.0.1 \x91\n", "English", hosts, error, HostsEncoding::Cp932));
+    EXPECT_EQ(error, "HOSTS line 1: the name is not cp932 text");
 }
 
 TEST(FleetHosts, DottedAddresses) {
@@ -86,12 +96,31 @@ TEST(FleetHosts, LocalPathsFromThePattern) {
     EXPECT_FALSE(FleetLocalPaths("all.prm", hosts, "English", paths, error));
     EXPECT_EQ(error, "HOSTS line 2: would write the same file as line 1: all.prm");
 
-    for (const char* name : {"../etc", "a/b", "a\\b", "..", "."}) {
+    for (const char* name : {"../etc", "a/b", "a\\b", "..", ".", ".profile", ". x"}) {
         hosts = {{"10.0.0.1", "x", 1}, {"10.0.0.2", name, 7}};
         EXPECT_FALSE(FleetLocalPaths("{name}.prm", hosts, "English", paths, error)) << name;
         EXPECT_EQ(error.find("HOSTS line 7: the name"), 0u) << error;
         // The host alone is always a safe file name.
         EXPECT_TRUE(FleetLocalPaths("{host}.prm", hosts, "English", paths, error)) << error;
+    }
+
+    // Windows finds the same file whatever the case of its letters; a
+    // letter-like trail byte of a cp932 character is no letter.
+    struct Case {
+        std::string a, b;
+        bool sameOnWindows;
+    };
+    const Case cases[] = {
+        {"Front", "FRONT", true},
+        {"\x83\x41", "\x83\x61", false}, // ア and ャ: second bytes 'A' and 'a'
+    };
+    for (const auto& c : cases) {
+        hosts = {{"10.0.0.1", c.a, 1}, {"10.0.0.2", c.b, 2}};
+        EXPECT_TRUE(FleetLocalPaths("out/{name}.prm", hosts, "English", paths, error, false))
+            << error;
+        EXPECT_EQ(FleetLocalPaths("out/{name}.prm", hosts, "English", paths, error, true),
+                  !c.sameOnWindows)
+            << error;
     }
 }
 

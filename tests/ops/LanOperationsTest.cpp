@@ -220,14 +220,23 @@ TEST(ProposeReceiveName, UsesTheFirstValidMachineNameRecord) {
         const char* language;
         const char* expected;
     } cases[] = {
-        {"valid record", std::string(512, '\xff') + machineNameRecord("ABC"), "Japanese", "ABC.prm"},
+        {"valid record", std::string(512, '\xff') + machineNameRecord("ABC"), "Japanese",
+         "ABC.prm"},
         {"wrong checksum", machineNameRecord("ABC", 1), "Japanese", "新規.prm"},
-        {"later record qualifies", machineNameRecord("BAD", 1) + machineNameRecord("GOOD"), "English",
-         "GOOD.prm"},
+        {"later record qualifies", machineNameRecord("BAD", 1) + machineNameRecord("GOOD"),
+         "English", "GOOD.prm"},
         {"cp932 name", machineNameRecord("\x8b\x40\x8e\xed"), "English", "機種.prm"},
         {"short file", machineNameRecord("ABC").substr(0, 15), "English", "new.prm"},
         {"no record", std::string(64, '\0'), "English", "new.prm"},
         {"twelve letters", machineNameRecord("ABCDEFGHIJKL"), "English", "ABCDEFGHIJKL.prm"},
+        // The printer's name leads nowhere but into the dialog's folder.
+        {"parent folders", machineNameRecord("../../x"), "English", "new.prm"},
+        {"absolute path", machineNameRecord("/root/.x"), "English", "new.prm"},
+        {"backslash", machineNameRecord("a\\b"), "English", "new.prm"},
+        {"drive", machineNameRecord("C:x"), "English", "new.prm"},
+        {"hidden file", machineNameRecord(".bashrc"), "Japanese", "新規.prm"},
+        {"control character", machineNameRecord("A\x1b[2J"), "English", "new.prm"},
+        {"table sign is no backslash", machineNameRecord("\x95\x5c"), "English", "表.prm"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ProposeReceiveName(bytesOf(c.data), c.language), test::u8(c.expected)) << c.what;

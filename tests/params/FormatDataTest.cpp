@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace qel::test {
@@ -40,27 +41,24 @@ void expectDefinitions(const TFormatArray& got, const TFormatArray& want) {
 
 class FormatDataTest : public ::testing::Test {
 protected:
-    ScriptedDialogs dialogs;
-
-    TQELFormatData load(const std::string& utf8Text) {
-        return TQELFormatData::FromBytes(cp932(utf8Text), kPath, dialogs);
-    }
-    // Loads text that must fail; returns the one message shown.
-    std::string failure(const std::string& utf8Text) {
-        dialogs.messages.clear();
-        try {
-            (void)load(utf8Text);
-            ADD_FAILURE() << "loaded: " << utf8Text;
-        } catch (const FileReadError& e) {
-            EXPECT_STREQ(e.what(), "FileReadError");
+    // Loads text that must load.
+    static TQELFormatData load(const std::string& utf8Text) {
+        DefinitionsResult r = DefinitionsFromBytes(cp932(utf8Text), kPath);
+        if (!r.Ok()) {
+            ADD_FAILURE() << "refused: " << r.Message;
+            return *DefinitionsFromBytes("config:EMPTY\n", kPath).Definitions;
         }
-        if (dialogs.messages.size() != 1) {
-            ADD_FAILURE() << dialogs.messages.size() << " messages";
+        return *r.Definitions;
+    }
+    // Loads text that must fail; returns the message to show.
+    static std::string failure(const std::string& utf8Text) {
+        DefinitionsResult r = DefinitionsFromBytes(cp932(utf8Text), kPath);
+        if (r.Ok()) {
+            ADD_FAILURE() << "loaded: " << utf8Text;
             return {};
         }
-        EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
-        EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
-        return dialogs.messages[0].text;
+        EXPECT_FALSE(r.Message.empty());
+        return r.Message;
     }
     static std::string syntax(int line, const std::string& text) {
         return "シンタックスエラー：\n" + std::string(kPath) + " [" + std::to_string(line) +
@@ -216,13 +214,55 @@ TEST_F(FormatDataTest, ExplosiveExpansionFailsInsteadOfExhaustingMemory) {
     }
     text += "[L30]\n1,,1,leaf\n";
     const std::string message = failure(text);
-    EXPECT_NE(message.find("定義の数が多すぎます"), std::string::npos) << message;
-
-    std::string deep = "config:T\n1,L0,0,top\n";
-    for (int i = 0; i < 100; ++i) {
-        deep += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,x\n";
+    EXPECT_NE(message.find("説明の合計が"), std::string::npos) << message;
+    // With little to copy, the count of definitions stops a file.
+    std::string flat = "config:T\n";
+    for (std::size_t i = 0; i <= TQELFormatData::kMaxDefinitions; ++i) {
+        flat += "1,,1,a\n";
     }
-    EXPECT_NE(failure(deep).find("サブセクションの入れ子が深すぎます"), std::string::npos);
+    EXPECT_NE(failure(flat).find("定義の数が多すぎます"), std::string::npos);
+
+    // Sections nested 64 deep load; 65 (or 100) are refused.
+    const auto nested = [](int levels) {
+        std::string deep = "config:T\n1,L0,0,top\n";
+        for (int i = 0; i < levels; ++i) {
+            deep += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,x\n";
+        }
+        return deep;
+    };
+    EXPECT_EQ(load(nested(64)).Definitions.size(), 65u);
+    for (const int levels : {65, 100}) {
+        EXPECT_NE(failure(nested(levels)).find("サブセクションの入れ子が深すぎます"),
+                  std::string::npos)
+            << levels;
+    }
+
+    // A 4 KB file: 18 levels that each name the next twice and one long
+    // description would copy it into 2^19 entries, gigabytes; the budget of
+    // description bytes stops it early.
+    std::string wide = "config:T\n1,L0,0," + std::string(3500, 'd') + "\n";
+    for (int i = 0; i < 18; ++i) {
+        wide += "[L" + std::to_string(i) + "]\n1,L" + std::to_string(i + 1) + ",1,a\n2,L" +
+                std::to_string(i + 1) + ",1,b\n";
+    }
+    wide += "[L18]\n1,,1,leaf\n";
+    ASSERT_LT(wide.size(), 4096u);
+    const std::string refused = failure(wide);
+    EXPECT_NE(refused.find("説明の合計が 16777216 バイトを超えます："), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find(std::string(kPath) + " ["), std::string::npos) << refused;
+}
+
+TEST_F(FormatDataTest, AFileTooLargeForADefinitionFileIsNotRead) {
+    TempDir dir;
+    const std::string path = dir.file("HUGE.cfg");
+    writeFile(path, "config:HUGE\n");
+    std::filesystem::resize_file(path, TQELFormatData::kMaxFileBytes + 1); // sparse
+    const DefinitionsResult r = LoadDefinitions(path);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Message.rfind("ファイルを開けませんでした：\n" + path + "\n", 0), 0u);
+    EXPECT_NE(r.Message.find("File too large"), std::string::npos);
+    EXPECT_EQ(std::string(kDefinitionErrorCaption), "ファイルオープンエラー");
 }
 
 TEST_F(FormatDataTest, FilesAndLookUps) {
@@ -230,21 +270,20 @@ TEST_F(FormatDataTest, FilesAndLookUps) {
     const std::string path = dir.file("TYPEA.cfg");
     writeFile(path,
               cp932("config:TYPEA\r\n0x0101,,1,First\r\n0x0102,,1,Other\r\n0x0101,,2,Again\r\n"));
-    const TQELFormatData d(path, dialogs);
+    const DefinitionsResult loaded = LoadDefinitions(path);
+    ASSERT_TRUE(loaded.Ok()) << loaded.Message;
+    const TQELFormatData& d = *loaded.Definitions;
     EXPECT_EQ(d.ModelName, "TYPEA");
     ASSERT_NE(d.FindDefinition(0x0101), d.Definitions.end());
     EXPECT_EQ(d.FindDefinition(0x0101)->Description, "First");
     EXPECT_EQ(d.FindDefinition(0x0102) - d.Definitions.begin(), 1);
     EXPECT_EQ(d.FindDefinition(0x0103), d.Definitions.end());
-    EXPECT_TRUE(dialogs.messages.empty());
 
     for (const std::string& bad : {dir.file("missing.cfg"), dir.path().string()}) {
         SCOPED_TRACE(bad);
-        dialogs.messages.clear();
-        EXPECT_THROW(TQELFormatData(bad, dialogs), FileReadError);
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, "ファイルを開けませんでした：\n" + bad);
-        EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
+        const DefinitionsResult r = LoadDefinitions(bad);
+        EXPECT_FALSE(r.Ok());
+        EXPECT_EQ(r.Message, "ファイルを開けませんでした：\n" + bad);
     }
 }
 
@@ -279,14 +318,10 @@ TEST_F(FormatDataTest, LookUpsGiveTheFirstDefinitionOfAnId) {
 }
 
 TEST_F(FormatDataTest, OwnMessagesFollowTheLanguage) {
-    try {
-        (void)TQELFormatData::FromBytes("config:T\n1,A,0,P\n[A]\n1,A,1,Q\n", kPath, dialogs,
-                                        "English");
-        FAIL();
-    } catch (const FileReadError&) {
-    }
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text,
+    const DefinitionsResult r =
+        DefinitionsFromBytes("config:T\n1,A,0,P\n[A]\n1,A,1,Q\n", kPath, "English");
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Message,
               "A sub-section leads back to itself:\n[A]\n" + std::string(kPath) + " [line 4]");
 }
 

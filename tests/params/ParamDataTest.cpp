@@ -395,6 +395,11 @@ TEST_F(ParamDataTest, BuildRefusesWhatCannotBeEncodedAndKeepsTheImage) {
              d.Records = {{0xFF01, {1}}};
          },
          "データIDはFF00以上にできません。"},
+        {"the first ID read back as fill",
+         [](TQELParamData& d) {
+             d.Records = {{0xFEFF, {1}}, {0xFF00, {2}}};
+         },
+         "データIDはFF00以上にできません。\n\nID=FF00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,6 +410,11 @@ TEST_F(ParamDataTest, BuildRefusesWhatCannotBeEncodedAndKeepsTheImage) {
         EXPECT_NE(lastMessage().find(c.message), std::string::npos) << lastMessage();
         EXPECT_EQ(data.Image, (Bytes{1, 2, 3}));
     }
+
+    // FEFF is the last ID that can be stored.
+    data.NewImage(type);
+    data.Records = {{0xFEFF, {1}}};
+    EXPECT_TRUE(ok(data.BuildImage()));
 
     // Exactly full is fine: 512 + 44 + 44 = 600.
     data.NewImage(type);

@@ -229,6 +229,23 @@ TEST_F(QeltoolParamsTest, DiffListsAddedRemovedAndChanged) {
         {"change":"removed","id":33,"description":"Head / Sub","old":"05","oldInRange":true,
          "new":null},
         {"change":"added","id":48,"description":"","old":null,"new":"07"}])"));
+
+    // One ID twice: the records pair up by their rank among that ID's.
+    const std::string twiceA =
+        writeImage("twiceA.prm", {{0x0010, {0, 1}}, {0x0021, {1}}, {0x0010, {0, 2}}});
+    const std::string twiceB = writeImage("twiceB.prm", {{0x0010, {0, 1}}, {0x0010, {0, 3}}});
+    const Result twice = run("diff " + typeArgs() + quoted(twiceA) + " " + quoted(twiceB));
+    EXPECT_EQ(twice.code, 1) << twice.err;
+    EXPECT_EQ(Json::parse(twice.out)["differences"], Json::parse(R"([
+        {"change":"removed","id":33,"description":"Head / Sub","old":"01","oldInRange":true,
+         "new":null},
+        {"change":"changed","id":16,"description":"速度","old":"0002","oldInRange":true,
+         "new":"0003","newInRange":true}])"));
+    const std::string once = writeImage("once.prm", {{0x0010, {0, 1}}, {0x0021, {1}}});
+    const Result fewer = run("diff " + typeArgs() + quoted(twiceA) + " " + quoted(once));
+    EXPECT_EQ(Json::parse(fewer.out)["differences"], Json::parse(R"([
+        {"change":"removed","id":16,"description":"速度","old":"0002","oldInRange":true,
+         "new":null}])"));
 }
 
 // `set`: the records of the decoded output image.
@@ -249,6 +266,12 @@ TEST_F(QeltoolParamsTest, SetChangesAndAddsRecords) {
                               {"id":33,"data":"07"}])"));
     EXPECT_EQ(Json::parse(r.out)["ImageSize"], 700);
     EXPECT_EQ(Json::parse(r.out)["counters"].size(), 3u);
+
+    // A Japanese text is stored in cp932, as the image's texts are.
+    r = run("set " + typeArgs() + quoted(image) + " 5=テス -o " + quoted(out));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(recordsOf(Json::parse(run("decode " + typeArgs() + quoted(out)).out))[1]["data"],
+              "83658358");
 
     // Later edits of the same ID win; hex and value both reach the same bytes.
     r = run("set " + typeArgs() + quoted(image) + " 10=0x0063 10=98 -o " + quoted(out));
@@ -273,6 +296,8 @@ TEST_F(QeltoolParamsTest, SetRefusesAndWritesNothingUnlessEveryEditSucceeds) {
         {"30=1", "ID 0030: no such record in the image, and no definition gives its size"},
         {"G1=1", "\"G1\": not a data ID"},
         {"10", "\"10\": expected ID=VALUE"},
+        // Its first byte would read back as fill: the record would vanish.
+        {"FF00=0x01", "ID FF00: FF00 以上のデータIDはイメージに入れられません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edits);
@@ -331,6 +356,33 @@ TEST_F(QeltoolParamsTest, CsvThenImportCsvGivesTheSameRecords) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(readFile(file("b.csv")), readFile(file("a.csv")));
     }
+}
+
+TEST_F(QeltoolParamsTest, ATextValueCannotInjectRecordsThroughTheListing) {
+    const std::string image = writeImage("a.prm", {{0x0010, {0x01, 0x2C}}, {0x0005, {0, 0, 0, 0}}});
+    writeFile(file("keep.bin"), "old");
+    Result r = run("set " + typeArgs() + quoted(image) + " " + quoted("5=x\r\n33,1,0x07") + " -o " +
+                   quoted(file("keep.bin")));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ID 0005: 文字列に改行などの制御文字は入れられません。"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(file("keep.bin")), "old");
+
+    // Bytes that spell a line break, given as hex, stay data: the listing
+    // keeps one line per record and reads back to the same records.
+    r = run("set " + typeArgs() + quoted(image) + " 5=0x0D0A3333 -o " + quoted(file("crlf.bin")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = run("csv " + typeArgs() + quoted(file("crlf.bin")) + " -o " + quoted(file("crlf.csv")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string listing = readFile(file("crlf.csv"));
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 5) << listing;
+    EXPECT_NE(listing.find("\r\n5,4,0x0D0A3333,  33,"), std::string::npos) << listing;
+    r = run("import-csv " + typeArgs() + quoted(file("crlf.csv")) + " -o " +
+            quoted(file("back.bin")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(recordsOf(Json::parse(run("decode " + typeArgs() + quoted(file("back.bin"))).out)),
+              Json::parse(R"([{"id":16,"data":"012C"},{"id":5,"data":"0D0A3333"}])"));
 }
 
 TEST_F(QeltoolParamsTest, ImportCsvReadsThreeFieldsAndRefusesBadRows) {

@@ -64,6 +64,7 @@ TEST(RecordValueTest, ValuesToBytesPerClassAndWidth) {
         {5, 4, "AB", "41420000", "AB"},
         {5, 4, "ABCD", "41424344", "ABCD"},
         {5, 2, "", "0000", ""},
+        {5, 0, "", "", ""}, // an empty text record
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.value);
@@ -134,6 +135,12 @@ TEST(RecordValueTest, RefusalsSayWhy) {
         {52, 3, "-0", "does not fit 3 bytes"},
         {52, 5, "1", "Data of 5 bytes"},
         {5, 2, "ABC", "too long (3 bytes, at most 2)"},
+        // A line break would start a record of its own in the CSV listing.
+        {5, 20, "x\r\n33,1,0x07", "cannot hold a line break or another control character"},
+        {5, 4, "a\nb", "cannot hold a line break"},
+        {5, 4, "a\tb", "control character"},
+        {5, 4, "\x1b[2J", "control character"},
+        {5, 4, "a\x7f", "control character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.value);

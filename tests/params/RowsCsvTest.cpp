@@ -55,9 +55,8 @@ TEST(ParamRowsTest, RecordTextsAndLimitDigits) {
 }
 
 TEST(ParamRowsTest, RowsUseTheFirstDefinitionAndCountUsedBytes) {
-    ScriptedDialogs dialogs;
     const TQELFormatData formats =
-        TQELFormatData::FromBytes("config:T\n0x10,,2,First\n0x10,,2,Second\n", "t.cfg", dialogs);
+        *DefinitionsFromBytes("config:T\n0x10,,2,First\n0x10,,2,Second\n", "t.cfg").Definitions;
     const TParams records = {{0x10, {1, 2}}, {0x11, Bytes(200)}, {0x10, {}}};
     const std::vector<ParamRowTexts> rows = MakeRows(records, &formats);
     ASSERT_EQ(rows.size(), 3u);
@@ -169,6 +168,9 @@ TEST(CsvTest, ListingLinesAndBytes) {
                                    "5,4,0x41420043,AB,\r\n"
                                    "32,10,0x00000000000000000000,,\r\n");
     EXPECT_EQ(csv, want);
+    // Whatever a text record holds, a record is one line.
+    EXPECT_EQ(CsvRowLine({"0005", "", "8", "780D0A33332C3107", "", ""}),
+              "5,8,0x780D0A33332C3107,x  33,1\x07,");
     EXPECT_EQ(
         MakeCsvListing("", "T", {}),
         cp932("バージョン,\r\n機種名,T\r\nデータID,データサイズ,データ内容,データ値,コメント\r\n"));

@@ -102,6 +102,10 @@ TEST(ProgramFolders, PerUserFolderIsFilledOnceAndNeverOverwritten) {
     EXPECT_EQ(readFile((l.user() / "Config.ini").string()), "[InitInfo]\r\nFileName=T1\r\n");
     EXPECT_EQ(readFile((l.user() / "T1.cfg").string()), "config:T1\r\n");
     EXPECT_EQ(readFile((l.user() / "T2.cfg").string()), "config:T2\r\n");
+    // The settings are the user's alone, whatever the umask.
+    EXPECT_EQ(fs::status(l.user()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(l.user() / "Config.ini").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 
     // The user's changes, a removed machine type and a newer package.
     writeFile((l.user() / "Config.ini").string(), "mine");

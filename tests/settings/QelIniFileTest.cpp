@@ -77,6 +77,20 @@ TEST_F(QelIniFileTest, MachineTypeSections) {
     EXPECT_EQ(s.Warnings[0].Caption, "初期化エラー");
 }
 
+TEST_F(QelIniFileTest, MachineTypeNamesThatWouldLeaveTheFolderAreInvalid) {
+    // The name is joined into NAME.cfg beside Config.ini.
+    const std::string values = "]\r\nOSLanguageMagic=M\r\nInitialMark=I\r\nSystemName=S\r\n";
+    std::string file = "[InitInfo]\r\n";
+    for (const char* name : {"../../etc/T", "sub/T", "sub\\T", "T..", "OK-1", "\x83\x5c"}) {
+        file += std::string("[") + name + values; // the last is ソ, whose second byte is 0x5C
+    }
+    TQELIniFile s(write(file));
+    EXPECT_EQ(s.TypeNames, (std::vector<std::string>{"OK-1", "\x83\x5c"}));
+    ASSERT_EQ(s.Warnings.size(), 4U);
+    EXPECT_EQ(s.Warnings[0].Text, "機種セクション[../../etc/T]が正しくありません。\n");
+    EXPECT_EQ(s.Warnings[2].Text, "機種セクション[sub\\T]が正しくありません。\n");
+}
+
 TEST_F(QelIniFileTest, UnknownDefaultTypeLeavesEmptyTypeData) {
     TQELIniFile s(write("[InitInfo]\r\nFileName=NONE\r\n"));
     EXPECT_EQ(s.CurrentType, "NONE");

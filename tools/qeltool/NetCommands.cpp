@@ -10,10 +10,12 @@
 #include "core/net/UdpSock.h"
 #include "core/ops/DateTimeText.h"
 #include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,21 +36,26 @@ public:
 
     void ShowProgress(const std::string& text) override {
         closeLine();
-        writeErr(text + "\n");
+        writeErrText(text + "\n");
         started_ = Clock::now();
     }
 
     void ShowTransferred(const std::string& text, std::int64_t bytes, std::int64_t) override {
-        countText_ = text;
+        countText_ = qel::text::ReplaceControls(text);
         bytes_ = bytes;
         if (tty_ && Clock::now() - lastDraw_ >= std::chrono::milliseconds(100)) {
             draw();
         }
     }
 
+    void ShowNotice(const qel::SocketNotice& notice) override {
+        finishCount();
+        writeNotice(notice);
+    }
+
     void ReportFailure(const std::string& text) override {
         finishCount();
-        writeErr(text + "\n");
+        writeErrText(text + "\n");
     }
 
     void ReportSuccess() override { finishCount(); }
@@ -98,6 +105,7 @@ struct NetArgs {
     std::string host;
     int port = 69;
     std::string language = "English";
+    std::uint64_t maxSize = qel::kToolReceiveLimit; // get
 };
 
 int exitCodeOf(qel::TftpOutcome outcome) {
@@ -114,16 +122,27 @@ int exitCodeOf(qel::TftpOutcome outcome) {
     return kExitFailed;
 }
 
+// One transfer with the printer: a write of `buffer`, or a read into `sink`.
 qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool write,
-                          std::vector<std::uint8_t>& buffer) {
-    ConsoleDialogs boxes;
-    if (!qel::CUdpSock::Startup(boxes)) { // Winsock, as the program starts it; the box says why
+                          std::vector<std::uint8_t>& buffer, qel::TftpSink* sink = nullptr) {
+    if (!startSockets()) { // Winsock, as the program starts it
         return qel::TftpOutcome::Failed;
     }
     ConsoleReporter reporter;
     InterruptGuard interrupts;
-    const qel::TftpOutcome outcome =
-        runExchange(args.host, args.port, remote, write, buffer, reporter, args.language, &boxes);
+    // A name is looked up first, with Ctrl+C heard while the name server is
+    // silent. A name that resolves to nothing aims at 255.255.255.255, as
+    // the socket's own look-up would: the sends reach nobody and the
+    // exchange times out.
+    const std::optional<std::string> address = lookUpHost(args.host);
+    qel::TftpOutcome outcome = qel::TftpOutcome::Cancelled;
+    if (address) {
+        const std::string aim = address->empty() ? "255.255.255.255" : *address;
+        outcome = sink != nullptr ? runRead(aim, args.port, remote, *sink, args.maxSize, reporter,
+                                            args.language)
+                                  : runExchange(aim, args.port, remote, write, buffer, reporter,
+                                                args.language);
+    }
     reporter.finishCount();
     if (outcome == qel::TftpOutcome::Cancelled) {
         writeErr(qel::pickText(args.language, "中止しました", "Cancelled.") + std::string("\n"));
@@ -156,6 +175,10 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
         get->add_option("REMOTE", *remote, "File name on the printer (sent in cp932)")->required();
         get->add_option("LOCAL", *local, "File to write (only after a complete transfer; - for standard output)")
             ->required();
+        get->add_option("--max-size", args->maxSize,
+                        "Largest file taken, in bytes (0: no limit); a larger one is stopped "
+                        "and nothing is written")
+            ->capture_default_str();
         get->callback([args, remote, local, &exitCode] {
             const auto name = printerName(*remote, args->language);
             if (!name) {
@@ -163,16 +186,39 @@ void registerNetCommands(CLI::App& app, int& exitCode) {
                 return;
             }
             std::vector<std::uint8_t> buffer;
-            const auto outcome = transfer(*args, *name, false, buffer);
-            exitCode = exitCodeOf(outcome);
-            if (outcome != qel::TftpOutcome::Completed) {
+            if (*local == "-") {
+                // Standard output gets the file only when it is complete.
+                qel::VectorSink memory(buffer);
+                const auto outcome = transfer(*args, *name, false, buffer, &memory);
+                exitCode = exitCodeOf(outcome);
+                std::string error;
+                if (outcome == qel::TftpOutcome::Completed &&
+                    !writeOutputFile(*local,
+                                     std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                                                      buffer.size()),
+                                     &error)) {
+                    writeErr(error + "\n");
+                    exitCode = kExitFailed;
+                }
                 return;
             }
-            std::string error;
-            const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()),
-                                         buffer.size());
-            if (!writeOutputFile(*local, bytes, &error)) {
-                writeErr(*local + ": " + error + "\n");
+            // The blocks go to the file's temporary copy as they arrive, so
+            // memory stays flat whatever the size; the file is put in place
+            // only when the transfer is complete.
+            FileSink file(qel::text::pathFromArgument(*local));
+            if (!file.Open()) {
+                writeErr(file.Failure() + "\n");
+                exitCode = kExitFailed;
+                return;
+            }
+            const auto outcome = transfer(*args, *name, false, buffer, &file);
+            exitCode = exitCodeOf(outcome);
+            if (outcome != qel::TftpOutcome::Completed) {
+                file.Abort();
+                return;
+            }
+            if (!file.Commit()) {
+                writeErr(file.Failure() + "\n");
                 exitCode = kExitFailed;
             }
         });

@@ -1,14 +1,15 @@
 #include "NetTransfer.h"
 
 #include "core/common/Language.h"
+#include "core/net/NetPlatform.h"
 #include "core/net/UdpSock.h"
 #include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <csignal>
 #include <cstdio>
 
 #ifdef _WIN32
-#include "core/net/NetPlatform.h"
 #include <windows.h>
 #else
 #include <pthread.h>
@@ -94,14 +95,21 @@ void writeErr(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-qel::Answer ConsoleDialogs::message(const std::string& text, const std::string& caption,
-                                    qel::Buttons, qel::Icon) {
-    std::string line = caption + ": " + text;
+void writeNotice(const qel::SocketNotice& notice) {
+    std::string line = notice.Caption + ": " + notice.Text;
     while (!line.empty() && line.back() == '\n') {
         line.pop_back();
     }
-    writeErr(line + "\n");
-    return qel::Answer::Ok;
+    writeErrText(line + "\n");
+}
+
+bool startSockets() {
+    qel::SocketNotice failure;
+    if (qel::CUdpSock::Startup(&failure)) {
+        return true;
+    }
+    writeNotice(failure);
+    return false;
 }
 
 std::string humanRate(double bytesPerSecond) {
@@ -129,17 +137,78 @@ std::optional<std::string> printerName(const std::string& remote, const std::str
     return std::nullopt;
 }
 
+void writeErrText(const std::string& text) {
+    writeErr(qel::text::ReplaceControls(text, true));
+}
+
 qel::TftpOutcome runExchange(const std::string& host, int port, const std::string& remote,
                              bool write, std::vector<std::uint8_t>& buffer,
-                             qel::TftpReporter& reporter, const std::string& language,
-                             qel::Dialogs* boxes) {
-    qel::CUdpSock socket(boxes);
+                             qel::TftpReporter& reporter, const std::string& language) {
+    qel::CUdpSock socket;
     qel::SocketLink link(socket, static_cast<std::uint16_t>(port), host);
     qel::TftpOptions options;
     options.remoteFileName = remote;
     options.language = language;
     qel::TftpClient client(link, reporter, buffer, std::move(options));
     return write ? client.Write() : client.Read();
+}
+
+} // namespace qeltool
+
+namespace qeltool {
+
+qel::TftpOutcome runRead(const std::string& host, int port, const std::string& remote,
+                         qel::TftpSink& sink, std::uint64_t maxBytes, qel::TftpReporter& reporter,
+                         const std::string& language) {
+    qel::CUdpSock socket;
+    qel::SocketLink link(socket, static_cast<std::uint16_t>(port), host);
+    qel::TftpOptions options;
+    options.remoteFileName = remote;
+    options.language = language;
+    options.maxReceiveBytes = maxBytes;
+    qel::TftpClient client(link, reporter, sink, std::move(options));
+    return client.Read();
+}
+
+std::optional<std::string> lookUpHost(const std::string& host) {
+    const auto address = qel::CUdpSock::ResolveCancellable(host, interrupted);
+    if (!address) {
+        return std::nullopt;
+    }
+    if (*address == qel::netsys::kNoAddress) {
+        return std::string();
+    }
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&*address); // network order
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
+           std::to_string(b[3]);
+}
+
+bool FileSink::Open() {
+    failure_.clear();
+    std::string error;
+    if (!writer_.Open(path_, &error)) {
+        failure_ = error;
+        return false;
+    }
+    return true;
+}
+
+bool FileSink::Append(const std::uint8_t* data, std::size_t length) {
+    std::string error;
+    if (!writer_.Write(std::string_view(reinterpret_cast<const char*>(data), length), &error)) {
+        failure_ = error;
+        return false;
+    }
+    return true;
+}
+
+bool FileSink::Commit() {
+    std::string error;
+    if (!writer_.Commit(&error)) {
+        failure_ = error;
+        return false;
+    }
+    return true;
 }
 
 } // namespace qeltool

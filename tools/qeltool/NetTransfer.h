@@ -3,10 +3,12 @@
 // exit codes, Ctrl+C, the console's message boxes, the printer's file name in
 // cp932 and one run of the TFTP exchange.
 
-#include "core/common/Dialogs.h"
+#include "core/net/UdpSock.h"
+#include "core/common/FileIo.h"
 #include "core/net/TftpClient.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,14 +45,11 @@ void interruptWait(std::thread& worker);
 
 void writeErr(const std::string& text);
 
-// Message boxes of the socket set-up become lines on stderr.
-class ConsoleDialogs final : public qel::Dialogs {
-public:
-    qel::Answer message(const std::string& text, const std::string& caption, qel::Buttons,
-                        qel::Icon) override;
-    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest&) override { return {}; }
-    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest&) override { return {}; }
-};
+// What the window shows in a box about the socket library or a socket's
+// set-up, as a line on stderr ("caption: text").
+void writeNotice(const qel::SocketNotice& notice);
+// Starts the socket library as the program does; false after telling why.
+bool startSockets();
 
 std::string humanRate(double bytesPerSecond);
 
@@ -61,11 +60,45 @@ std::optional<std::string> printerName(const std::string& remote, const std::str
 
 // One read (`write` false, appending to `buffer`) or write of `buffer` as
 // `remote` (wire bytes) with `host` on `port`: the exchange of the program,
-// over an endpoint of its own. `boxes` shows the socket set-up failures (may
-// be null). The socket library must have been started.
+// over an endpoint of its own; the endpoint's set-up failures reach the
+// reporter. The socket library must have been started.
 qel::TftpOutcome runExchange(const std::string& host, int port, const std::string& remote,
                              bool write, std::vector<std::uint8_t>& buffer,
-                             qel::TftpReporter& reporter, const std::string& language,
-                             qel::Dialogs* boxes);
+                             qel::TftpReporter& reporter, const std::string& language);
+
+// One read into `sink`, stopped with an error packet past `maxBytes` (0: no
+// limit).
+qel::TftpOutcome runRead(const std::string& host, int port, const std::string& remote,
+                         qel::TftpSink& sink, std::uint64_t maxBytes, qel::TftpReporter& reporter,
+                         const std::string& language);
+
+// The address to aim at for `host`: a dotted address as it is, a name looked
+// up while Ctrl+C is watched. Nothing when Ctrl+C came first; an empty text
+// when the name resolves to nothing.
+std::optional<std::string> lookUpHost(const std::string& host);
+
+// Where a received file goes: its temporary file beside the target, block by
+// block as the blocks arrive (the target is replaced only at Commit).
+class FileSink final : public qel::TftpSink {
+public:
+    explicit FileSink(std::filesystem::path path) : path_(std::move(path)) {}
+    // Checks the target and creates the temporary file; false with the
+    // reason in Failure().
+    bool Open();
+    bool Append(const std::uint8_t* data, std::size_t length) override;
+    [[nodiscard]] std::string Failure() const override { return failure_; }
+    // Puts the file in place; false with the reason in Failure().
+    bool Commit();
+    void Abort() { writer_.Abort(); }
+
+private:
+    std::filesystem::path path_;
+    qel::AtomicFileWriter writer_;
+    std::string failure_;
+};
+
+// Standard output's texts from a printer or a file: control characters
+// replaced, line ends kept.
+void writeErrText(const std::string& text);
 
 } // namespace qeltool

@@ -64,7 +64,7 @@ void TParamEditor::AddRecord() {
             // The first definition of an ID is the one the list reads it
             // with; IDs from FF00 up cannot be stored (they read as fill).
             if (!present[def.DataId] && definitionOf(def.DataId) == &def && def.Size >= 0 &&
-                def.DataId < 0xFF00 &&
+                TQELParamData::CanStoreId(def.DataId) &&
                 static_cast<std::size_t>(def.Size) <= TQELParamData::kMaxRecordSize) {
                 choices.push_back(def);
                 present[def.DataId] = true;
@@ -73,10 +73,11 @@ void TParamEditor::AddRecord() {
     }
     const std::string caption = pickText(Language(), "データレコード追加", "Add data record");
     if (choices.empty()) {
-        dialogs_.message(pickText(Language(),
-                                  "機種データファイルに定義され、イメージにないデータレコードはありません。",
-                                  "Every data record the machine type defines is in the image."),
-                         caption, Buttons::Ok, Icon::Information);
+        dialogs_.message(
+            pickText(Language(),
+                     "機種データファイルに定義され、イメージにないデータレコードはありません。",
+                     "Every data record the machine type defines is in the image."),
+            caption, Buttons::Ok, Icon::Information);
         return;
     }
     std::vector<std::size_t> picked = view_.PickDefinitions(choices);
@@ -146,9 +147,9 @@ void TParamEditor::EraseTicked() {
                          Icon::Exclamation);
         return;
     }
-    if (dialogs_.message("リスト上のチェックされているデータレコードを削除します。\nよろしいですか？",
-                         "データレコード削除確認", Buttons::OkCancel,
-                         Icon::Question) != Answer::Ok) {
+    if (dialogs_.message(
+            "リスト上のチェックされているデータレコードを削除します。\nよろしいですか？",
+            "データレコード削除確認", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
         return;
     }
     TParams& records = image_.Records;

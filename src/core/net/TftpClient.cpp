@@ -3,6 +3,7 @@
 #include "core/common/Language.h"
 #include "core/net/UdpSock.h"
 #include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <algorithm>
 #include <new>
@@ -34,6 +35,22 @@ constexpr const char* kWriteFailedJa =
 constexpr const char* kFailedEn = "Transfer failed.";
 constexpr const char* kTimeOutJa = "タイムアウトしました\nLANケーブルの接続状況を確認して下さい";
 constexpr const char* kTimeOutEn = "Time out. Session aborted.";
+constexpr const char* kTooLargeJa = "ファイルが上限の %d バイトを超えるため、受信を中止しました";
+constexpr const char* kTooLargeEn =
+    "The file is larger than the limit of %d bytes; the receive was stopped.";
+constexpr const char* kAnsweredTwiceJa =
+    "書き込み要求に二つの応答がありました。プリンタのファイルは壊れている可能性があります。"
+    "もう一度送信して下さい";
+constexpr const char* kAnsweredTwiceEn =
+    "The write request was answered twice; the printer's copy may be damaged. Send the file "
+    "again.";
+
+// What the printer is told when a read is stopped on our side (RFC 1350
+// error 3), and when its second answer ends a write.
+constexpr std::uint16_t kAllocationExceeded = 3;
+constexpr const char* kTooLargeText = "File too large";
+constexpr const char* kNoSpaceText = "Disk full or allocation exceeded";
+constexpr const char* kAnsweredTwiceText = "Write request answered twice";
 
 std::string fill(const std::string& pattern, const char* placeholder, const std::string& value) {
     std::string out = pattern;
@@ -52,6 +69,13 @@ bool SocketLink::Open() {
     return socket_.Open(port_, host_);
 }
 
+std::optional<SocketNotice> SocketLink::OpenFailure() const {
+    if (socket_.LastNotice.Text.empty()) {
+        return std::nullopt;
+    }
+    return socket_.LastNotice;
+}
+
 int SocketLink::Send(const std::uint8_t* data, std::size_t length) {
     return socket_.Send(data, static_cast<int>(length));
 }
@@ -68,6 +92,8 @@ TftpLink::Got SocketLink::Receive(std::uint8_t* area, std::size_t capacity,
         return Got::Nothing;
     case CUdpSock::Got::Interrupted:
         return Got::Interrupted;
+    case CUdpSock::Got::OtherPort:
+        return Got::OtherSession;
     case CUdpSock::Got::Failed:
         break;
     }
@@ -78,11 +104,28 @@ void SocketLink::Close() {
     socket_.Close();
 }
 
+bool VectorSink::Append(const std::uint8_t* data, std::size_t length) {
+    try {
+        bytes_.insert(bytes_.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
 // --- the exchange --------------------------------------------------------------
 
 TftpClient::TftpClient(TftpLink& link, TftpReporter& reporter, std::vector<std::uint8_t>& buffer,
                        TftpOptions options)
-    : link_(link), reporter_(reporter), buffer_(buffer), options_(std::move(options)) {}
+    : link_(link), reporter_(reporter), buffer_(&buffer),
+      ownSink_(std::make_unique<VectorSink>(buffer)), sink_(*ownSink_),
+      options_(std::move(options)) {}
+
+TftpClient::TftpClient(TftpLink& link, TftpReporter& reporter, TftpSink& sink, TftpOptions options)
+    : link_(link), reporter_(reporter), buffer_(nullptr), sink_(sink),
+      options_(std::move(options)) {}
 
 TftpOutcome TftpClient::Read() {
     return run(false);
@@ -93,6 +136,10 @@ TftpOutcome TftpClient::Write() {
 
 std::string TftpClient::text(const char* ja, const char* en) const {
     return pickText(options_.language, ja, en);
+}
+
+TftpClient::Clock::time_point TftpClient::now() const {
+    return options_.now ? options_.now() : Clock::now();
 }
 
 TftpOutcome TftpClient::run(bool write) {
@@ -108,14 +155,26 @@ TftpOutcome TftpClient::run(bool write) {
     total_ = 0;
     retries_ = 0;
     blocksDone_ = 0;
+    failureText_.clear();
 
     reporter_.ShowProgress(text(kSettingUpJa, kSettingUpEn));
+    if (write_ && buffer_ == nullptr) {
+        // A client made for reads has nothing to send.
+        reporter_.ReportFailure(text(kWriteFailedJa, kFailedEn));
+        return TftpOutcome::Failed;
+    }
     if (!link_.Open()) {
+        if (const auto notice = link_.OpenFailure()) {
+            reporter_.ShowNotice(*notice);
+        }
         reporter_.ReportFailure(text(kSetupFailedJa, kSetupFailedEn));
         return TftpOutcome::Failed;
     }
+    // Silence and answers that bring nothing new share one budget: as long
+    // as the retries last.
+    progressDeadline_ = now() + options_.wait * (options_.retryBudget + 1);
     if (write_) {
-        totalLength_ = buffer_.size();
+        totalLength_ = buffer_->size();
         reporter_.ShowProgress(text(kWriteStartJa, kWriteStartEn));
     } else {
         reporter_.ShowProgress(text(kReadStartJa, kReadStartEn));
@@ -158,7 +217,13 @@ TftpOutcome TftpClient::run(bool write) {
 TftpOutcome TftpClient::end(State state) {
     switch (state) {
     case State::Finished:
-        if (options_.pause) {
+        if (write_) {
+            if (!listenThroughPause()) {
+                link_.Close();
+                reporter_.ReportFailure(text(kAnsweredTwiceJa, kAnsweredTwiceEn));
+                return TftpOutcome::Failed;
+            }
+        } else if (options_.pause) {
             options_.pause(options_.finishPause);
         } else {
             std::this_thread::sleep_for(options_.finishPause);
@@ -171,12 +236,14 @@ TftpOutcome TftpClient::end(State state) {
         reporter_.ReportFailure(text(kTimeOutJa, kTimeOutEn));
         return TftpOutcome::TimedOut;
     case State::Cancelled:
-        sendCancel();
+        sendError(0, tftp::kCancelText);
         link_.Close();
         return TftpOutcome::Cancelled;
     default:
         link_.Close();
-        reporter_.ReportFailure(text(write_ ? kWriteFailedJa : kReadFailedJa, kFailedEn));
+        reporter_.ReportFailure(failureText_.empty()
+                                    ? text(write_ ? kWriteFailedJa : kReadFailedJa, kFailedEn)
+                                    : failureText_);
         return TftpOutcome::Failed;
     }
 }
@@ -213,6 +280,14 @@ std::optional<TftpClient::State> TftpClient::awaitPacket(tftp::Packet& packet) {
         return State::Failed;
     case Heard::Cancelled:
         return State::Cancelled;
+    case Heard::Stalled:
+        return State::TimedOut;
+    case Heard::AnsweredTwice:
+        // The printer may be writing the file twice over: neither copy can
+        // be trusted, so this session ends too.
+        sendError(0, kAnsweredTwiceText);
+        failureText_ = text(kAnsweredTwiceJa, kAnsweredTwiceEn);
+        return State::Failed;
     case Heard::Packet:
         break;
     }
@@ -237,13 +312,21 @@ TftpClient::State TftpClient::awaitingData() {
         // Not part of this transfer: the last packet goes again.
         return retryOrTimeOut();
     }
-    try {
-        buffer_.insert(buffer_.end(), packet.payload, packet.payload + packet.payloadLength);
-    } catch (const std::bad_alloc&) {
+    if (options_.maxReceiveBytes > 0 &&
+        static_cast<std::uint64_t>(total_) + packet.payloadLength > options_.maxReceiveBytes) {
+        sendError(kAllocationExceeded, kTooLargeText);
+        failureText_ =
+            fill(text(kTooLargeJa, kTooLargeEn), "%d", std::to_string(options_.maxReceiveBytes));
+        return State::Failed;
+    }
+    if (!sink_.Append(packet.payload, packet.payloadLength)) {
+        sendError(kAllocationExceeded, kNoSpaceText);
+        failureText_ = sink_.Failure();
         return State::Failed;
     }
     block_ = packet.block;
     ++blocksDone_;
+    progressDeadline_ = now() + options_.wait * (options_.retryBudget + 1);
     receivedBytes_ = static_cast<std::int64_t>(packet.payloadLength);
     if (packet.payloadLength < tftp::kBlockSize) {
         moreToCome_ = false;
@@ -276,6 +359,7 @@ TftpClient::State TftpClient::awaitingAck() {
         return retryOrTimeOut();
     }
     ++blocksDone_;
+    progressDeadline_ = now() + options_.wait * (options_.retryBudget + 1);
     ackedBytes_ = requestSent_ ? 0 : static_cast<std::int64_t>(packetLength_) - 4;
     total_ += ackedBytes_;
     reporter_.ShowTransferred(fill(text(kSentJa, kSentEn), "%d", std::to_string(total_)), total_,
@@ -289,7 +373,7 @@ TftpClient::State TftpClient::nextBlock() {
     if (left > 0) {
         const std::size_t take = std::min(left, tftp::kBlockSize);
         ++block_;
-        packetLength_ = tftp::buildData(sendArea_, block_, buffer_.data() + sendOffset_, take);
+        packetLength_ = tftp::buildData(sendArea_, block_, buffer_->data() + sendOffset_, take);
         sendOffset_ += take;
         requestSent_ = false;
         return State::Sending;
@@ -306,8 +390,10 @@ TftpClient::State TftpClient::nextBlock() {
 }
 
 TftpClient::State TftpClient::errorReceived(const tftp::Packet& packet) {
-    reporter_.ReportFailure(
-        fill(text(kErrorJa, kErrorEn), "%s", text::displayFromCp932(packet.errorText)));
+    // The printer's own words, with nothing in them that could drive a
+    // terminal or break a line.
+    reporter_.ReportFailure(fill(text(kErrorJa, kErrorEn), "%s",
+                                 text::ReplaceControls(text::displayFromCp932(packet.errorText))));
     return State::Failed;
 }
 
@@ -321,18 +407,24 @@ TftpClient::State TftpClient::retryOrTimeOut() {
     return State::TimedOut;
 }
 
-// One wait of at most options_.wait for the printer's next packet. A late
+// One wait of at most options_.wait for the printer's next packet, cut
+// short when the transfer has gone without progress for too long. A late
 // copy of a packet already handled (a duplicating link, an answer to a
 // packet sent twice) does not end the wait: resending on an old
 // acknowledgement would double every later block, and neither uses up a
 // retry.
 TftpClient::Heard TftpClient::await(tftp::Packet& packet) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + options_.wait;
+    const auto waitEnd = now() + options_.wait;
     for (;;) {
+        const auto at = now();
+        if (at >= progressDeadline_) {
+            return Heard::Stalled;
+        }
+        if (at >= waitEnd) {
+            return Heard::Nothing;
+        }
         const auto left =
-            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
-                     std::chrono::milliseconds(0));
+            std::chrono::ceil<std::chrono::milliseconds>(std::min(waitEnd, progressDeadline_) - at);
         std::size_t length = 0;
         switch (link_.Receive(receiveArea_, sizeof receiveArea_, left, length)) {
         case TftpLink::Got::Nothing:
@@ -344,17 +436,50 @@ TftpClient::Heard TftpClient::await(tftp::Packet& packet) {
                 return Heard::Cancelled;
             }
             continue;
+        case TftpLink::Got::OtherSession:
+            if (isSecondAnswer(length)) {
+                return Heard::AnsweredTwice;
+            }
+            continue; // refused by the link; the wait goes on
         case TftpLink::Got::Datagram:
             break;
         }
         packet = tftp::parse(receiveArea_, length);
         if (isStale(packet)) {
-            if (Clock::now() >= deadline) {
-                return Heard::Nothing;
-            }
             continue;
         }
         return Heard::Packet;
+    }
+}
+
+bool TftpClient::isSecondAnswer(std::size_t length) const {
+    const tftp::Packet other = tftp::parse(receiveArea_, length);
+    return write_ && other.kind == tftp::Packet::Kind::Ack && other.block == 0;
+}
+
+bool TftpClient::listenThroughPause() {
+    const auto deadline = now() + options_.finishPause;
+    for (;;) {
+        const auto at = now();
+        if (at >= deadline) {
+            return true;
+        }
+        std::size_t length = 0;
+        switch (link_.Receive(receiveArea_, sizeof receiveArea_,
+                              std::chrono::ceil<std::chrono::milliseconds>(deadline - at),
+                              length)) {
+        case TftpLink::Got::Nothing:
+        case TftpLink::Got::Failed:
+            return true;
+        case TftpLink::Got::OtherSession:
+            if (isSecondAnswer(length)) {
+                return false;
+            }
+            break;
+        case TftpLink::Got::Interrupted:
+        case TftpLink::Got::Datagram:
+            break; // the file is there; a late copy of our session's answer
+        }
     }
 }
 
@@ -369,9 +494,9 @@ bool TftpClient::isStale(const tftp::Packet& packet) const {
     return packet.kind == tftp::Packet::Kind::Data && behind >= 1 && behind < window;
 }
 
-void TftpClient::sendCancel() {
+void TftpClient::sendError(std::uint16_t code, const std::string& message) {
     std::uint8_t packet[tftp::kAreaSize];
-    const std::size_t n = tftp::buildError(packet, 0, tftp::kCancelText);
+    const std::size_t n = tftp::buildError(packet, code, message);
     link_.Send(packet, n);
 }
 

@@ -1,9 +1,13 @@
 #include "core/net/UdpSock.h"
 
-#include "core/common/Dialogs.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace qel {
 
@@ -18,26 +22,28 @@ constexpr const char* kBindFailed = "受信ポート番号が指定できませ�
 constexpr const char* kBindCaption = "受信ポート指定";
 } // namespace
 
-CUdpSock::CUdpSock(Dialogs* dialogs) : dialogs_(dialogs) {}
-
 CUdpSock::~CUdpSock() {
     // Callers close after every transfer; this only keeps a forgotten
     // socket from leaking.
     Close();
 }
 
-bool CUdpSock::Startup(Dialogs& dialogs) {
+bool CUdpSock::Startup(SocketNotice* failure) {
+    const auto fail = [failure](const char* text) {
+        if (failure != nullptr) {
+            *failure = {text, kStartupCaption};
+        }
+        return false;
+    };
     switch (netsys::startLibrary()) {
     case netsys::StartResult::Ok:
         return true;
     case netsys::StartResult::LibraryFailed:
-        dialogs.message(kStartupFailed, kStartupCaption, Buttons::Ok, Icon::Information);
-        return false;
+        return fail(kStartupFailed);
     case netsys::StartResult::CleanupRegistrationFailed:
-        dialogs.message(kCleanupFailed, kStartupCaption, Buttons::Ok, Icon::Information);
-        return false;
+        return fail(kCleanupFailed);
     }
-    return false;
+    return fail(kStartupFailed);
 }
 
 bool CUdpSock::Open(std::uint16_t port, const std::string& hostText) {
@@ -56,13 +62,13 @@ bool CUdpSock::CreateSocket() {
     }
     socket_ = netsys::openUdpSocket();
     if (socket_ == netsys::kInvalidHandle) {
-        show(kCreateFailed, kCreateCaption);
+        notice(kCreateFailed, kCreateCaption);
         return false;
     }
     printerAddress_ = Resolve(HostText);
     PeerAddress = {printerAddress_, PeerPort};
     if (!netsys::bindAnyPort(socket_)) {
-        show(kBindFailed, kBindCaption);
+        notice(kBindFailed, kBindCaption);
         Close();
         return false;
     }
@@ -73,6 +79,39 @@ bool CUdpSock::CreateSocket() {
 
 std::uint32_t CUdpSock::Resolve(const std::string& hostText) {
     return netsys::resolveIpv4(hostText);
+}
+
+std::optional<std::uint32_t> CUdpSock::ResolveCancellable(const std::string& hostText,
+                                                          const std::function<bool()>& cancelled,
+                                                          std::chrono::milliseconds poll) {
+    struct Lookup {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::uint32_t address = netsys::kNoAddress;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, hostText] {
+            const std::uint32_t address = netsys::resolveIpv4(hostText);
+            const std::lock_guard<std::mutex> hold(lookup->lock);
+            lookup->address = address;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return netsys::resolveIpv4(hostText); // no thread to be had: wait for it here
+    }
+    std::unique_lock<std::mutex> hold(lookup->lock);
+    while (!lookup->done.wait_for(hold, poll, [&] { return lookup->finished; })) {
+        hold.unlock();
+        const bool stop = cancelled && cancelled();
+        hold.lock();
+        if (stop && !lookup->finished) {
+            return std::nullopt;
+        }
+    }
+    return lookup->address;
 }
 
 int CUdpSock::Send(const std::uint8_t* data, int length) {
@@ -97,7 +136,8 @@ int CUdpSock::Receive(std::uint8_t* area, int capacity) {
         case Got::Nothing:
             return 0;
         case Got::Interrupted:
-            continue; // a signal is no datagram; the caller asked for the full wait
+        case Got::OtherPort:
+            continue; // no datagram of the transfer; the caller asked for the full wait
         case Got::Failed:
             return LastResult;
         }
@@ -143,6 +183,11 @@ CUdpSock::Got CUdpSock::ReceiveWithin(std::uint8_t* area, int capacity,
             // refusing each other's refusals would never stop.
             if (!(n >= 2 && area[0] == 0 && area[1] == tftp::kError)) {
                 answerStranger(from);
+            }
+            if (peerLearnt_ && from.address == PeerAddress.address) {
+                LastResult = n;
+                length = n;
+                return Got::OtherPort;
             }
             if (Clock::now() >= deadline) {
                 LastResult = 0;
@@ -193,11 +238,9 @@ void CUdpSock::FlushArpCache() {
     }
 }
 
-void CUdpSock::show(const char* text, const char* caption) {
+void CUdpSock::notice(const char* text, const char* caption) {
     MessageText = text;
-    if (dialogs_ != nullptr) {
-        dialogs_->message(text, caption, Buttons::Ok, Icon::Information);
-    }
+    LastNotice = {text, caption};
 }
 
 } // namespace qel

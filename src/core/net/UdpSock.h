@@ -3,12 +3,19 @@
 // a port the system picks, aimed at the configured printer, with a 2-second
 // wait for incoming datagrams.
 //
-// The printer answers a request from a transfer port of its own; the first
-// answer from the printer's address teaches that port, and from then on only
-// datagrams from exactly that address and port are taken. Anything else is
-// answered with TFTP error 5 ("Unknown transfer ID") and otherwise ignored
-// (an error packet is ignored without an answer): another host on the
-// network cannot take over or disturb a transfer.
+// The printer answers a request from a transfer port of its own. Before that
+// first answer any datagram from the printer's address is taken as it,
+// whatever its port: another session or program on the printer, or a
+// datagram forged with the printer's address, can still become the peer.
+// The first answer teaches the port, and from then on only datagrams from
+// exactly that address and port are taken. Anything else is answered with
+// TFTP error 5 ("Unknown transfer ID") and otherwise ignored (an error packet
+// is ignored without an answer); one from the printer's address on another
+// port is still shown to the caller (a second answer to the same request
+// says that the printer runs the request twice). This keeps a mistaken or
+// late sender out of a transfer once it runs; UDP carries no proof of the
+// sender, so it is no defence against a host that forges the printer's
+// address and port.
 
 #include "core/net/NetPlatform.h"
 #include "core/net/TftpPacket.h"
@@ -16,22 +23,30 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace qel {
 
-class Dialogs;
+// A failure of the socket library or of a socket's set-up, as the user is
+// told of it: an information box with this text and caption (Japanese in
+// every language). The endpoint shows nothing itself; its caller does.
+struct SocketNotice {
+    std::string Text;
+    std::string Caption;
+};
 
 class CUdpSock {
 public:
-    // `dialogs` shows the socket set-up failure boxes; may be null (no box).
-    explicit CUdpSock(Dialogs* dialogs = nullptr);
+    CUdpSock() = default;
     ~CUdpSock();
     CUdpSock(const CUdpSock&) = delete;
     CUdpSock& operator=(const CUdpSock&) = delete;
 
     // Starts the platform's socket library, once per process, before any Open.
-    static bool Startup(Dialogs& dialogs);
+    // False with what to tell the user in `failure`.
+    static bool Startup(SocketNotice* failure = nullptr);
 
     // Stores the peer, forgets any learnt transfer port and creates the
     // socket unless one is open. True when a socket is ready.
@@ -41,6 +56,13 @@ public:
     // Dotted address, else the first IPv4 address of the name, else
     // 255.255.255.255. Network byte order; never shows anything.
     static std::uint32_t Resolve(const std::string& hostText);
+    // The same, but a name server that does not answer cannot hold up a
+    // cancel: the look-up runs on a thread of its own and `cancelled` is
+    // asked every `poll` while it lasts; nothing when it answered yes (the
+    // look-up is abandoned and ends on its own).
+    static std::optional<std::uint32_t>
+    ResolveCancellable(const std::string& hostText, const std::function<bool()>& cancelled,
+                       std::chrono::milliseconds poll = std::chrono::milliseconds(50));
 
     // Sends one datagram to the peer: bytes sent, 0 when nothing went out
     // (no socket, PeerPort 0 or a send error).
@@ -50,9 +72,11 @@ public:
     // Bytes received, 0 when nothing arrived in time, negative on an error.
     int Receive(std::uint8_t* area, int capacity);
 
-    enum class Got { Datagram, Nothing, Interrupted, Failed };
+    enum class Got { Datagram, Nothing, Interrupted, Failed, OtherPort };
     // Like Receive with a wait of its own; Interrupted when a signal cut the
-    // wait short (the caller decides whether to wait on).
+    // wait short (the caller decides whether to wait on); OtherPort with the
+    // datagram in `area` when the printer's address sent it from another
+    // port than the learnt one (it has been refused; the wait is over).
     Got ReceiveWithin(std::uint8_t* area, int capacity, std::chrono::milliseconds wait,
                       int& length);
 
@@ -71,16 +95,17 @@ public:
     std::uint16_t PeerPort = 0;
     std::string HostText;
     netsys::Endpoint PeerAddress;
-    std::string MessageText; // the last failure text this object showed (UTF-8)
+    // The last set-up failure of Open or CreateSocket, for the caller to show.
+    SocketNotice LastNotice;
+    std::string MessageText; // its text (UTF-8)
     int LastResult = 0;
     std::chrono::milliseconds WaitTimeout{2000};
 
 private:
-    void show(const char* text, const char* caption);
+    void notice(const char* text, const char* caption);
     bool accepts(const netsys::Endpoint& from) const;
     void answerStranger(const netsys::Endpoint& to);
 
-    Dialogs* dialogs_;
     netsys::Handle socket_ = netsys::kInvalidHandle;
     std::uint32_t printerAddress_ = netsys::kNoAddress;
     bool peerLearnt_ = false;

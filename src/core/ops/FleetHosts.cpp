@@ -1,6 +1,8 @@
 #include "core/ops/FleetHosts.h"
 
 #include "core/common/Language.h"
+#include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,6 +54,37 @@ bool hasControl(std::string_view text) {
                        [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
+// A cp932 path as Windows compares names: ASCII letters in one case and
+// '/' as '\\'; the second byte of a double-byte character is left alone.
+std::string windowsKey(std::string_view path) {
+    std::string key(path);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            ++i; // a lead byte: its trail byte may look like a letter
+        } else if (c >= 'A' && c <= 'Z') {
+            key[i] = static_cast<char>(c - 'A' + 'a');
+        } else if (c == '/') {
+            key[i] = '\\';
+        }
+    }
+    return key;
+}
+
+// '/' or '\\' in a name; in cp932 (`cp932`) the second byte of a
+// double-byte character may be 0x5C without being a '\\'.
+bool holdsSeparator(std::string_view name, bool cp932) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (cp932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) {
+            ++i;
+        } else if (c == '/' || c == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string lineText(const std::string& language, int line) {
     return pickText(language, "HOSTS の " + std::to_string(line) + " 行目: ",
                     "HOSTS line " + std::to_string(line) + ": ");
@@ -87,7 +120,7 @@ bool IsDottedAddress(std::string_view text) {
 }
 
 bool ParseFleetHosts(std::string_view text, const std::string& language,
-                     std::vector<FleetHost>& hosts, std::string& error) {
+                     std::vector<FleetHost>& hosts, std::string& error, HostsEncoding encoding) {
     hosts.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3); // a byte-order mark some editors write
@@ -144,6 +177,15 @@ bool ParseFleetHosts(std::string_view text, const std::string& language,
                                                       "the name holds a control character");
             return false;
         }
+        std::string converted;
+        if (encoding == HostsEncoding::Utf8 ? !text::IsValidUtf8(host.name)
+                                            : !text::cp932ToUtf8(host.name, converted)) {
+            const char* what = encoding == HostsEncoding::Utf8 ? "UTF-8" : "cp932";
+            error = lineText(language, number) +
+                    pickText(language, std::string("名前が ") + what + " の文字列ではありません",
+                             std::string("the name is not ") + what + " text");
+            return false;
+        }
         const auto [at, inserted] = seen.emplace(lower(host.host), number);
         if (!inserted) {
             error = lineText(language, number) +
@@ -163,9 +205,9 @@ bool ParseFleetHosts(std::string_view text, const std::string& language,
 
 bool FleetLocalPaths(std::string_view pattern, const std::vector<FleetHost>& hosts,
                      const std::string& language, std::vector<std::string>& paths,
-                     std::string& error) {
+                     std::string& error, bool windowsNames) {
     paths.clear();
-    std::map<std::string, int> taken; // path -> line
+    std::map<std::string, int> taken; // path as the file system compares it -> line
     for (const FleetHost& host : hosts) {
         const std::string name = host.name.empty() ? host.host : host.name;
         std::string path;
@@ -175,7 +217,7 @@ bool FleetLocalPaths(std::string_view pattern, const std::vector<FleetHost>& hos
                 path += host.host;
                 i += 6;
             } else if (pattern.substr(i, 6) == "{name}") {
-                if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
+                if (name.empty() || name.front() == '.' || holdsSeparator(name, windowsNames)) {
                     error = lineText(language, host.line) +
                             pickText(language, "名前 \"" + name + "\" はファイル名に使えません",
                                      "the name \"" + name + "\" cannot be a file name");
@@ -187,7 +229,8 @@ bool FleetLocalPaths(std::string_view pattern, const std::vector<FleetHost>& hos
                 path += pattern[i++];
             }
         }
-        const auto [at, inserted] = taken.emplace(path, host.line);
+        const auto [at, inserted] =
+            taken.emplace(windowsNames ? windowsKey(path) : path, host.line);
         if (!inserted) {
             error = lineText(language, host.line) +
                     pickText(language,

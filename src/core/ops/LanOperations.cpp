@@ -5,8 +5,10 @@
 #include "core/common/Language.h"
 #include "core/ops/DateTimeText.h"
 #include "core/params/Misc.h"
+#include "core/params/QelParamData.h"
 #include "core/settings/QelIniFile.h"
 #include "core/text/Cp932.h"
+#include "core/text/Printable.h"
 
 #include <filesystem>
 
@@ -97,6 +99,14 @@ fs::path folderFromKey(const std::string& key) {
     return folder;
 }
 
+// A file name without folder: no separator (nor a drive's colon), no
+// leading dot, no control character.
+bool isPlainBaseName(std::string_view name) {
+    return !name.empty() && name.front() != '.' &&
+           name.find_first_of("/\\:") == std::string_view::npos &&
+           text::ReplaceControls(name) == name;
+}
+
 void showFileError(Dialogs& dialogs, const std::string& error) {
     dialogs.message(error, kAppTitle, Buttons::Ok, Icon::Error);
 }
@@ -153,6 +163,11 @@ fs::path ProposeReceiveName(const std::vector<std::uint8_t>& data, std::string_v
         for (std::size_t i = p + 4; i < p + kRecord && data[i] != 0; ++i) {
             name += static_cast<char>(data[i]);
         }
+        // The printer chose it: only a plain name in the dialog's folder is
+        // proposed, never a path elsewhere or a hidden file.
+        if (!isPlainBaseName(text::displayFromCp932(name))) {
+            break;
+        }
         fs::path proposed = text::pathFromCp932Lossy(name);
         proposed += ".prm";
         return proposed;
@@ -179,7 +194,10 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
         }
         storeFolder(ctx.Settings.*info.folderKey, *chosen);
         std::string error;
-        if (!readWholeFile(*chosen, job.Bytes, &error)) {
+        // A parameter file is an image; firmware has no size of its own.
+        const std::uint64_t limit =
+            op == LanOperation::ParameterSend ? TQELParamData::kMaxImageFileBytes : UINT64_MAX;
+        if (!readWholeFileUpTo(*chosen, limit, job.Bytes, &error)) {
             showFileError(ctx.dialogs, error);
             return;
         }

@@ -61,8 +61,9 @@ struct LanContext {
 void RunLanOperation(LanOperation op, LanContext& ctx);
 
 // The file name proposed for received parameters: the machine name from the
-// first valid data-ID-5, size-12 record followed by ".prm", or the
-// language's default name.
+// first valid data-ID-5, size-12 record followed by ".prm", when it is a
+// plain file name (no separator or colon, no leading dot, no control
+// character); otherwise the language's default name.
 std::filesystem::path ProposeReceiveName(const std::vector<std::uint8_t>& data,
                                          std::string_view language);
 

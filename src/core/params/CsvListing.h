@@ -18,7 +18,9 @@
 // signed class, more than 8 bytes in the unsigned class, an empty record
 // outside ID 5, and an empty record or one of more than 4 bytes under the
 // single-precision IDs. An explanation that holds a comma adds fields to its
-// line, as it always has; readers of these files expect exactly that.
+// line, as it always has; readers of these files expect exactly that. A CR
+// or LF inside a field (a text record may hold them) is written as a space:
+// every record is one line.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "core/params/ParamRows.h"
+#include "core/params/QelParamData.h"
 
 namespace qel {
 
@@ -47,5 +50,23 @@ std::string CsvRowLine(const ParamRowTexts& row);
 // The whole listing: header lines, then the rows in the given order.
 std::string MakeCsvListing(std::string_view firmVersion, std::string_view machineType,
                            const std::vector<ParamRowTexts>& rows);
+
+// The largest listing read: an image's listing is a few hundred kilobytes.
+inline constexpr std::uint64_t kMaxCsvFileBytes = std::uint64_t{64} << 20;
+
+// Where a listing could not be read: its line (1-based) and why (UTF-8).
+struct CsvReadError {
+    std::size_t line = 0;
+    std::string message;
+};
+
+// The records of a listing, in its order, appended to `records`: ID from
+// field 1 (decimal), data from field 3 ("0x" and two hexadecimal digits per
+// byte), checked against the size in field 2. The fields after the third
+// (the value and an explanation, which may hold commas) are not read. Lines
+// end with LF or CR LF; empty lines and the three header lines are skipped.
+// False on the first row that does not read, with its line and the reason.
+bool ReadCsvRecords(std::string_view listing, std::string_view language, TParams& records,
+                    CsvReadError& error);
 
 } // namespace qel

@@ -267,7 +267,7 @@ ImageResult TQELParamData::BuildImage() {
                                                 "A data record is too large.\n\nID=")) +
                            hex4(r.DataId));
         }
-        if (r.DataId >= 0xFF00) {
+        if (!CanStoreId(r.DataId)) {
             // Its first byte would read back as fill.
             return failure(std::string(pickText(lang, "データIDはFF00以上にできません。\n\nID=",
                                                 "Data IDs FF00 and above cannot be stored.\n\nID=")) +

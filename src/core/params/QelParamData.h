@@ -69,6 +69,12 @@ public:
     static constexpr std::size_t kCounterEntrySize = 32;
     static constexpr std::size_t kMaxHeaderTexts = 18; // L1 + L2
     static constexpr std::size_t kMaxRecordSize = 32767;
+    // The largest image file read: images are a few tens of kilobytes.
+    static constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{16} << 20;
+
+    // Whether a record of this ID can be stored: a first byte 0xFF reads
+    // back as fill, so IDs FF00 to FFFF cannot.
+    static constexpr bool CanStoreId(std::uint16_t dataId) { return dataId < 0xFF00; }
 
     // `language` chooses the texts of the messages that exist in both
     // languages ("Japanese", "English"); the others are Japanese.

@@ -5,6 +5,7 @@
 #include "core/params/Misc.h"
 #include "core/params/ParamRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -231,6 +232,15 @@ bool ParseValueText(std::uint16_t dataId, std::string_view value, std::size_t si
                              "The text cannot hold a zero byte.");
             return false;
         }
+        // A line break would start a record of its own in the CSV listing;
+        // no control character belongs in a name. (In cp932 every byte
+        // below 0x20, and 0x7F, is a character of its own.)
+        if (std::any_of(value.begin(), value.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            error = pickText(language, "文字列に改行などの制御文字は入れられません。",
+                             "The text cannot hold a line break or another control character.");
+            return false;
+        }
         if (value.size() > size) {
             error = pickText(language,
                              "文字列が長すぎます（" + std::to_string(value.size()) + " バイト、最大 " +
@@ -240,7 +250,7 @@ bool ParseValueText(std::uint16_t dataId, std::string_view value, std::size_t si
             return false;
         }
         out.assign(size, 0);
-        std::memcpy(out.data(), value.data(), value.size());
+        std::copy(value.begin(), value.end(), out.begin());
         bytes = std::move(out);
         error.clear();
         return true;

@@ -48,7 +48,8 @@ bool ParseHexBytes(std::string_view text, std::size_t size, std::vector<std::uin
 // A value in the ID's class -> `size` bytes (big-endian for numbers; text
 // zero-padded). Refused: a size the class cannot read, text not of the
 // class, a number that does not fit the width, a text longer than the size
-// or holding a zero byte. Blanks around a number are ignored.
+// or holding a zero byte, a line break or another control character. Blanks
+// around a number are ignored.
 bool ParseValueText(std::uint16_t dataId, std::string_view value, std::size_t size,
                     std::vector<std::uint8_t>& bytes, std::string& error,
                     std::string_view language);

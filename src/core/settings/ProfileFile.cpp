@@ -327,7 +327,10 @@ bool ProfileFile::flush(std::string* error) {
         }
         return false;
     }
-    if (!writeFileAtomically(path_, bytes(), error)) {
+    // A new file is readable by its owner alone: it may hold the password.
+    AtomicFileWriter writer;
+    if (!writer.Open(path_, error, 0600) || !writer.Write(bytes(), error) ||
+        !writer.Commit(error)) {
         return false;
     }
     edits_.clear();

@@ -58,7 +58,8 @@ public:
     // left as it was).
     bool reload(std::string* error = nullptr);
     // Merges the edits into the file as it is on disk now (see reload()) and
-    // writes it, if anything changed. False with a reason (UTF-8).
+    // writes it, if anything changed; a file made new is its owner's alone
+    // (0600). False with a reason (UTF-8).
     bool flush(std::string* error = nullptr);
 
 private:

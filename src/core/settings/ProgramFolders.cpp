@@ -21,7 +21,9 @@ bool isFile(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-bool copyIfMissing(const fs::path& from, const fs::path& to, std::string* error) {
+// `newFileMode`: the copy's mode (less the umask).
+bool copyIfMissing(const fs::path& from, const fs::path& to, std::string* error,
+                   unsigned newFileMode = 0666) {
     if (isFile(to)) {
         return true;
     }
@@ -29,9 +31,11 @@ bool copyIfMissing(const fs::path& from, const fs::path& to, std::string* error)
     if (!readWholeFile(from, bytes, error)) {
         return false;
     }
-    return writeFileAtomically(
-        to, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        error);
+    AtomicFileWriter writer;
+    return writer.Open(to, error, newFileMode) &&
+           writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        error) &&
+           writer.Commit(error);
 }
 
 } // namespace
@@ -94,9 +98,14 @@ bool prepareProgramFolder(ProgramFolders& folders, std::string* error) {
         return false;
     };
     std::error_code ec;
+    const bool existed = fs::exists(dir, ec);
     fs::create_directories(dir, ec);
     if (ec) {
         return fallBack("cannot create " + text::displayPath(dir) + ": " + ec.message());
+    }
+    if (!existed) {
+        // The user's settings (the password among them) are the user's own.
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
     if (isFile(dir / kConfigName) || folders.installedDir.empty()) {
         return true;
@@ -114,7 +123,7 @@ bool prepareProgramFolder(ProgramFolders& folders, std::string* error) {
     if (ec) {
         return fallBack("cannot list " + text::displayPath(from) + ": " + ec.message());
     }
-    if (!copyIfMissing(from / kConfigName, dir / kConfigName, &reason)) {
+    if (!copyIfMissing(from / kConfigName, dir / kConfigName, &reason, 0600)) {
         return fallBack(reason);
     }
     return true;

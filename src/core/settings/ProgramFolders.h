@@ -49,11 +49,11 @@ ProgramFolders decideProgramFolders(
     const FolderPlaces& places,
     const std::function<bool(const std::filesystem::path&)>& writable = isWritableFolder);
 
-// Makes the per-user folder ready: creates it and, when it has no Config.ini
-// yet, copies the installed Config.ini and machine-type files into it (a file
-// already there is kept). Nothing to do for a portable folder. On failure
-// returns false with a reason (UTF-8) and points programDir at the installed
-// folder, so this run still reads the defaults.
+// Makes the per-user folder ready: creates it (readable by the user alone,
+// 0700) and, when it has no Config.ini yet, copies the installed Config.ini
+// (0600) and machine-type files into it (a file already there is kept). Nothing to do for a
+// portable folder. On failure returns false with a reason (UTF-8) and points programDir at the
+// installed folder, so this run still reads the defaults.
 bool prepareProgramFolder(ProgramFolders& folders, std::string* error);
 
 // The definition file of machine type `name` (cp932, as Config.ini names

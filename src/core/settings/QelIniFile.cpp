@@ -26,6 +26,24 @@ void removeFirstNoCase(std::vector<std::string>& names, std::string_view name) {
     }
 }
 
+// A cp932 name holding '/', '\\' or "..": as part of a file name it could
+// lead to another folder. The second byte of a double-byte character may be
+// 0x5C without being a '\\'.
+bool holdsPathParts(std::string_view name) {
+    if (name.find("..") != std::string_view::npos) {
+        return true;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            ++i;
+        } else if (c == '/' || c == '\\') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string orIfEmpty(std::string value, const char* replacement) {
     return value.empty() ? std::string(replacement) : std::move(value);
 }
@@ -83,7 +101,11 @@ TQELIniFile::TQELIniFile(const std::filesystem::path& path) : ini_(path) {
         TModelData data{ini_.readString(name, "OSLanguageMagic", ""),
                         ini_.readString(name, "InitialMark", ""),
                         ini_.readString(name, "SystemName", "")};
-        if (data.OSLanguageMagic.empty() || data.InitialMark.empty() || data.SystemName.empty()) {
+        // The name is also a file name (NAME.cfg beside Config.ini): one
+        // that could reach another folder is no machine type.
+        const bool pathLike = holdsPathParts(name);
+        if (data.OSLanguageMagic.empty() || data.InitialMark.empty() || data.SystemName.empty() ||
+            pathLike) {
             Warnings.push_back(
                 {"機種セクション[" + text::displayFromCp932(name) + "]が正しくありません。\n",
                  "初期化エラー"});
