@@ -16,12 +16,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QTableWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -298,7 +298,7 @@ TEST_F(EditorWindow, TheLastColumnTakesTheFreeWidth) {
     QApplication::processEvents();
     EXPECT_EQ(header->sectionSize(5), own);
     EXPECT_GT(header->length(), list->viewport()->width()); // scrolls
-    form->resize(1600, 700); // as maximised on a large screen
+    form->resize(1600, 700);                                // as maximised on a large screen
     QApplication::processEvents();
     ASSERT_GT(list->viewport()->width(), header->length() - header->sectionSize(5) + own);
     EXPECT_EQ(header->length(), list->viewport()->width());

@@ -86,8 +86,8 @@ public:
     std::vector<RecordEditRequest> requests;
     std::deque<std::optional<std::vector<std::uint8_t>>> edits;
     std::vector<std::vector<TFormat>> pickLists;
-    std::optional<std::size_t> pick;   // one record picked
-    std::vector<std::size_t> picks;    // several (taken first when set)
+    std::optional<std::size_t> pick; // one record picked
+    std::vector<std::size_t> picks;  // several (taken first when set)
     std::vector<std::shared_ptr<const RecordsChange>> history;
     std::size_t done = 0;
 };

@@ -97,15 +97,14 @@ void TParamEditor::AddRecord() {
     }
     const auto room = static_cast<std::size_t>(std::max(image_.ImageSize, 0));
     if (needed > room) {
-        dialogs_.message(std::string(pickText(Language(), "データレコードがイメージに収まりません。\n",
-                                              picked.size() == 1
-                                                  ? "The data record does not fit the image.\n"
-                                                  : "The data records do not fit the image.\n")) +
-                             pickText(Language(), "必要なサイズ： ", "Size needed: ") +
-                             std::to_string(needed) + " bytes\n" +
-                             pickText(Language(), "イメージサイズ： ", "Image size: ") +
-                             std::to_string(room) + " bytes",
-                         caption, Buttons::Ok, Icon::Exclamation);
+        dialogs_.message(
+            std::string(pickText(Language(), "データレコードがイメージに収まりません。\n",
+                                 picked.size() == 1 ? "The data record does not fit the image.\n"
+                                                    : "The data records do not fit the image.\n")) +
+                pickText(Language(), "必要なサイズ： ", "Size needed: ") + std::to_string(needed) +
+                " bytes\n" + pickText(Language(), "イメージサイズ： ", "Image size: ") +
+                std::to_string(room) + " bytes",
+            caption, Buttons::Ok, Icon::Exclamation);
         return;
     }
     RecordsChange change;
@@ -130,8 +129,9 @@ void TParamEditor::AddRecord() {
         change.Text = pickText(Language(), "追加 ", "Add ") + std::to_string(picked.size()) +
                       pickText(Language(), " 件", " records");
         for (const std::size_t i : picked) {
-            records.push_back({choices[i].DataId,
-                               std::vector<std::uint8_t>(static_cast<std::size_t>(choices[i].Size), 0)});
+            records.push_back(
+                {choices[i].DataId,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(choices[i].Size), 0)});
         }
     }
     change.After = records;

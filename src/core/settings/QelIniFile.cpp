@@ -167,8 +167,7 @@ bool TQELIniFile::Save(std::string* error) {
     std::vector<Entry> now = generalEntries();
     for (std::size_t i = 0; i < now.size(); ++i) {
         const Entry& e = now[i];
-        if (e.value != loaded_[i].value ||
-            (e.writtenWhenMissing && !ini_.read(e.section, e.key))) {
+        if (e.value != loaded_[i].value || (e.writtenWhenMissing && !ini_.read(e.section, e.key))) {
             ini_.write(e.section, e.key, e.value);
         }
     }

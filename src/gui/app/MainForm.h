@@ -157,7 +157,7 @@ private:
     [[nodiscard]] QSize editorMinimumSize() const;
     [[nodiscard]] QSize editorFullSize() const;
     void FitListToClientArea();
-    QSize plainSize_; // the plain window's fixed size before the editor was shown
+    QSize plainSize_;               // the plain window's fixed size before the editor was shown
     QSize storedFrameSize_{-1, -1}; // Width and Height as stored, -1 where not
     QPoint storedFramePos_;         // where the frame goes: as stored, or centred
     bool frameFitted_ = false;

@@ -9,8 +9,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
@@ -223,7 +223,8 @@ constexpr int kMargin = 8;
 constexpr int kListMinimumWidth = 160;
 
 QRect availableDesk(const QWidget& window) {
-    QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
@@ -244,9 +245,9 @@ QSize TMainForm::editorMinimumSize() const {
     // tool bar without its overflow button, the status bar's panels.
     const int clientWidth = kListLeft + kListMinimumWidth + kMargin;
     const int clientHeight = ui->ExitButton->geometry().bottom() + 1 + kMargin;
-    const int width = std::max({clientWidth, ui->ToolBar1->sizeHint().width(),
-                                ui->StatusBar1->sizeHint().width(),
-                                ui->MainMenu1->sizeHint().width()});
+    const int width =
+        std::max({clientWidth, ui->ToolBar1->sizeHint().width(), ui->StatusBar1->sizeHint().width(),
+                  ui->MainMenu1->sizeHint().width()});
     const int height = ui->MainMenu1->sizeHint().height() + ui->ToolBar1->sizeHint().height() +
                        clientHeight + ui->StatusBar1->sizeHint().height();
     return {width, height};
@@ -327,9 +328,10 @@ void TMainForm::HideEditor() {
     }
     const bool visible = isVisible();
     const Qt::WindowStates state = windowState();
-    const QRect normal = (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) && normalGeometry().isValid()
-                             ? normalGeometry()
-                             : geometry();
+    const QRect normal =
+        (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) && normalGeometry().isValid()
+            ? normalGeometry()
+            : geometry();
     editorShown_ = false;
     ui->ParamEditor1->setChecked(false);
     ui->ToolBar1->hide();

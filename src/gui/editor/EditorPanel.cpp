@@ -21,10 +21,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -193,10 +193,11 @@ std::vector<std::size_t> TEditorPanel::PickDefinitions(const std::vector<TFormat
     dlg.setObjectName(QStringLiteral("PickDefinitionDlg"));
     dlg.setWindowTitle(text::fromUtf8(pickText(lang, "データレコード追加", "Add data record")));
     auto* layout = new QVBoxLayout(&dlg);
-    auto* hint = new QLabel(
-        text::fromUtf8(pickText(lang, "Ctrl キーや Shift キーを押しながらクリックすると複数選べます。",
-                                "Hold Ctrl or Shift while clicking to pick several.")),
-        &dlg);
+    auto* hint =
+        new QLabel(text::fromUtf8(pickText(
+                       lang, "Ctrl キーや Shift キーを押しながらクリックすると複数選べます。",
+                       "Hold Ctrl or Shift while clicking to pick several.")),
+                   &dlg);
     hint->setObjectName(QStringLiteral("PickHint"));
     layout->addWidget(hint);
     auto* table = new QTableWidget(static_cast<int>(choices.size()), 3, &dlg);
@@ -329,8 +330,8 @@ void TEditorPanel::MeasureMinimumWidths() {
         option.text = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
         option.sortIndicator =
             i <= kColumnSize ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
-        const QSize needed = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option,
-                                                               QSize(), header);
+        const QSize needed =
+            header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
         minimumWidths_[static_cast<std::size_t>(i)] =
             std::max(kMinimumColumnWidths[i], needed.width());
     }
@@ -362,7 +363,8 @@ EditorListState TEditorPanel::StoreState() const {
         const int shown = i == kColumnCount - 1
                               ? lastColumnWidth_
                               : c_.list->horizontalHeader()->sectionSize(static_cast<int>(i));
-        widths[i] = shown == std::max(storedWidths_[i], minimumWidths_[i]) ? storedWidths_[i] : shown;
+        widths[i] =
+            shown == std::max(storedWidths_[i], minimumWidths_[i]) ? storedWidths_[i] : shown;
     }
     return editor_->StoreState(widths);
 }
