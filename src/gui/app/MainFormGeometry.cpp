@@ -228,6 +228,14 @@ QRect availableDesk(const QWidget& window) {
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
+// The window manager's frame around the window (none before it is framed).
+QMargins frameMargins(const QWidget& window) {
+    const QRect framed = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - framed.left(), client.top() - framed.top(),
+            framed.right() - client.right(), framed.bottom() - client.bottom()};
+}
+
 // `rect` moved (not resized) to lie on `desk` where it fits.
 QRect keptOnDesk(QRect rect, const QRect& desk) {
     if (desk.isEmpty()) {
@@ -286,6 +294,7 @@ void TMainForm::ShowEditor() {
     // and maximised, and grows to show the list's columns where its size is
     // not the one stored for it. Changing the flags hides an open window.
     QRect rect = geometry();
+    const QMargins frame = frameMargins(*this);
     const QSize minimum = editorMinimumSize();
     QSize wanted = editorFullSize();
     if (!visible) {
@@ -298,14 +307,14 @@ void TMainForm::ShowEditor() {
     }
     const QRect desk = availableDesk(*this);
     if (!desk.isEmpty()) {
-        wanted = wanted.boundedTo(desk.size());
+        wanted = wanted.boundedTo(desk.size().shrunkBy(frame));
     }
     rect.setSize(rect.size().expandedTo(wanted).expandedTo(minimum));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setMinimumSize(minimum);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (visible) {
-        setGeometry(keptOnDesk(rect, desk));
+        setGeometry(keptOnDesk(rect.marginsAdded(frame), desk).marginsRemoved(frame));
         show();
     } else {
         setGeometry(rect);
@@ -343,10 +352,12 @@ void TMainForm::HideEditor() {
     // The plain window: a fixed size (the one it had before the editor was
     // shown, else the design's) without a maximise box, where it stood.
     const QSize plain = plainSize_.isValid() ? plainSize_ : designSize();
+    const QMargins frame = frameMargins(*this);
     setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFixedSize(plain);
-    setGeometry(keptOnDesk(QRect(normal.topLeft(), plain), availableDesk(*this)));
+    setGeometry(keptOnDesk(QRect(normal.topLeft(), plain).marginsAdded(frame), availableDesk(*this))
+                    .marginsRemoved(frame));
     if (visible) {
         show();
     }
