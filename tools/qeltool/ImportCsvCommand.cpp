@@ -26,11 +26,7 @@ int runImportCsv(const std::string& config, const std::string& name, const std::
             settings->Language, data.Records, error)) {
         fail(csv + ":" + std::to_string(error.line) + ": " + error.message);
     }
-    if (const qel::ImageResult built = data.BuildImage(); !built.Ok()) {
-        imageFailed(built);
-    }
-    writeOutput(
-        out, std::string_view(reinterpret_cast<const char*>(data.Image.data()), data.Image.size()));
+    writeImage(data, out);
     return 0;
 }
 

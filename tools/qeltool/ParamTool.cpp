@@ -58,6 +58,14 @@ void writeOutput(const std::string& path, std::string_view bytes) {
     }
 }
 
+void writeImage(qel::TQELParamData& data, const std::string& path) {
+    if (const qel::ImageResult built = data.BuildImage(); !built.Ok()) {
+        imageFailed(built);
+    }
+    writeOutput(path, std::string_view(reinterpret_cast<const char*>(data.Image.data()),
+                                       data.Image.size()));
+}
+
 std::unique_ptr<qel::TQELIniFile> readSettings(const std::string& config) {
     std::vector<std::uint8_t> probe;
     std::string reason;

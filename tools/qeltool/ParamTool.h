@@ -44,6 +44,8 @@ void printJson(const Json& j);
 std::filesystem::path argPath(const std::string& arg);
 // Writes OUT ("-": standard output) or ends the command.
 void writeOutput(const std::string& path, std::string_view bytes);
+// Builds the image and writes its bytes to OUT, or ends the command.
+void writeImage(qel::TQELParamData& data, const std::string& path);
 
 // The settings of CONFIG, with what their reading found told on stderr.
 std::unique_ptr<qel::TQELIniFile> readSettings(const std::string& config);

@@ -9,11 +9,7 @@ int runRebuild(const std::string& config, const std::string& name, const std::st
                const std::string& out) {
     const TypeChoice type = chooseType(config, name, image);
     auto data = loadImage(*type.settings, image);
-    if (const qel::ImageResult built = data->BuildImage(); !built.Ok()) {
-        imageFailed(built);
-    }
-    writeOutput(out, std::string_view(reinterpret_cast<const char*>(data->Image.data()),
-                                      data->Image.size()));
+    writeImage(*data, out);
     return 0;
 }
 

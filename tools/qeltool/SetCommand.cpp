@@ -93,11 +93,7 @@ int runSet(const std::string& config, const std::string& name, const std::string
     for (const std::string& edit : edits) {
         applyEdit(*data, formats, edit, force, type.settings->Language);
     }
-    if (const qel::ImageResult built = data->BuildImage(); !built.Ok()) {
-        imageFailed(built);
-    }
-    writeOutput(out, std::string_view(reinterpret_cast<const char*>(data->Image.data()),
-                                      data->Image.size()));
+    writeImage(*data, out);
     return 0;
 }
 
