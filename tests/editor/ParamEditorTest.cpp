@@ -146,6 +146,19 @@ struct EditorRig {
         dialogs.files.push_back(path);
         editor->Open();
     }
+    // The host acts as a printer holding `held`: reads give it, writes
+    // replace it unless `applies` is false.
+    void actAsPrinter(Bytes& held, bool applies = true) {
+        host.transfer = [&held, applies](const TransferJob& job) {
+            if (DirectionOfKind(job.Kind) == TransferDirection::Read) {
+                return TransferResult{kStateCompleted, held};
+            }
+            if (applies) {
+                held = job.Bytes;
+            }
+            return TransferResult{kStateCompleted, {}};
+        };
+    }
     std::vector<std::string> rowIds() const {
         std::vector<std::string> ids;
         for (const ListRow& r : editor->List().Rows()) {
@@ -687,8 +700,9 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     EXPECT_EQ(rig.data().Records.size(), 1u);
     EXPECT_TRUE(rig.editor->Modified());
 
-    // Sent: no changes left.
-    rig.host.transfer = [](const TransferJob&) { return TransferResult{kStateCompleted, {}}; };
+    // Sent (and read back as sent): no changes left.
+    Bytes printer = EditorRig::image({});
+    rig.actAsPrinter(printer);
     rig.dialogs.answers = {Answer::Ok};
     rig.editor->Send();
     EXPECT_FALSE(rig.editor->Modified());
@@ -835,28 +849,88 @@ TEST(ParamEditor, ReceiveTakesTheImageAsNew) {
     EXPECT_EQ(rig.host.modes.size(), 3u);
 }
 
-TEST(ParamEditor, SendWritesTheBuiltImage) {
+TEST(ParamEditor, SendKeepsABackupShowsTheChangesAndChecksTheReadBack) {
     EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPSFileName=up.prm\r\n"
                   "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    rig.editor->Clock = [] { return LocalDateTime{2006, 7, 21, 5, 10, 28, 5}; };
+    EXPECT_EQ(rig.editor->BackupFolder(), rig.dir.path() / "backups");
     rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}})));
     rig.editor->SetRowChecked(1, true);
     rig.editor->EraseTicked();
-    Bytes sent;
-    rig.host.transfer = [&](const TransferJob& job) {
-        EXPECT_EQ(job.RemoteFileName, "up.prm");
-        sent = job.Bytes;
-        return TransferResult{kStateCompleted, job.Bytes};
-    };
-    rig.editor->SendEntry();
-    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorWrite}));
-    EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"Writing of a parameter"}));
-    EXPECT_EQ(sent, EditorRig::image({{0x10, {0, 1}}}));
-    EXPECT_EQ(rig.dialogs.messages.back().text, "データ送信が終了しました。");
+    ASSERT_TRUE(rig.editor->Modified());
+    const Bytes before = EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}}, 800);
+    Bytes printer = before;
+    rig.actAsPrinter(printer);
 
-    // Cancel at the question: nothing is built or sent.
-    rig.dialogs.answers.push_back(Answer::Cancel);
+    // Cancel at the confirmation: the backup is kept, nothing is sent.
+    rig.dialogs.answers = {Answer::Cancel};
     rig.editor->SendEntry();
-    EXPECT_EQ(rig.host.modes.size(), 1u);
+    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorRead}));
+    EXPECT_EQ(rig.host.jobs[0].RemoteFileName, "*.prm");
+    EXPECT_EQ(rig.host.titles[0], "Reading of the current parameters");
+    EXPECT_EQ(printer, before);
+    EXPECT_TRUE(rig.editor->Modified());
+    const auto& question = rig.dialogs.messages.back();
+    EXPECT_EQ(question.caption, "パラメータ送信");
+    // The changes in the language, the question in Japanese as ever.
+    const std::filesystem::path first = rig.dir.path() / "backups" / "printer" / "20060721-102805.prm";
+    EXPECT_EQ(question.text,
+              "Sending changes the printer's parameters as follows:\n"
+              "0 changed, 0 added, 1 removed, 1 header field\n"
+              "  header ImageSize: 800 -> 1024\n"
+              "  removed 0020 alpha: 2\n\n"
+              "Backup: " + text::displayPath(first) + "\n\n"
+              "現在リストアップされているパラメータをプリンタに書き込みます。\n"
+              "送信を開始してもよろしいですか？");
+    EXPECT_EQ(readFile(first), asString(before));
+
+    // OK: sent, read back and found as sent; the image counts as sent.
+    rig.host.modes.clear();
+    rig.host.titles.clear();
+    rig.editor->SendEntry();
+    EXPECT_EQ(rig.host.modes,
+              (std::vector<std::int32_t>{kKindEditorRead, kKindEditorWrite, kKindEditorRead}));
+    EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"Reading of the current parameters",
+                                                         "Writing of a parameter",
+                                                         "Checking the written parameters"}));
+    EXPECT_EQ(rig.host.jobs.back().RemoteFileName, "*.prm");
+    EXPECT_EQ(rig.host.jobs[rig.host.jobs.size() - 2].RemoteFileName, "up.prm");
+    EXPECT_EQ(printer, EditorRig::image({{0x10, {0, 1}}}));
+    EXPECT_TRUE(std::filesystem::exists(rig.dir.path() / "backups" / "printer" /
+                                        "20060721-102805-2.prm"));
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "データ送信");
+    EXPECT_EQ(rig.dialogs.messages.back().icon, Icon::Information);
+    EXPECT_TRUE(rig.dialogs.messages.back().text.starts_with(
+        "データ送信が終了しました。\n\nRead back and verified"));
+    EXPECT_FALSE(rig.editor->Modified());
+}
+
+TEST(ParamEditor, SendWhosePrinterKeepsTheOldImageFailsTheCheck) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}})));
+    rig.view.edits.push_back(Bytes{0, 9});
+    rig.editor->EditRow(0);
+    Bytes printer = EditorRig::image({{0x10, {0, 1}}});
+    rig.actAsPrinter(printer, false);
+    rig.editor->Send();
+    const auto& done = rig.dialogs.messages.back();
+    EXPECT_EQ(done.icon, Icon::Error);
+    EXPECT_NE(done.text.find("照合に失敗しました（verify failed）。\n"
+                             "読み戻したパラメータが送信したものと異なります：\n"
+                             "変更 1、追加 0、削除 0\n"
+                             "  変更 0010 Speed: 9 → 1"),
+              std::string::npos)
+        << done.text;
+    // Not what the printer holds: the changes still count as unsaved.
+    EXPECT_TRUE(rig.editor->Modified());
+
+    // A send name of "0" stops before anything is received.
+    EditorRig zero("[InitInfo]\r\nFileName=TYPEA\r\nPSFileName=0\r\n"
+                   "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    zero.editor->NewImage();
+    zero.editor->Send();
+    EXPECT_TRUE(zero.host.modes.empty());
+    EXPECT_EQ(zero.dialogs.messages.back().caption, "ファイル名確認");
 }
 
 TEST(ParamEditor, CommunicationTypeSwitchRoutesTheEntries) {

@@ -2,6 +2,7 @@
 
 #include "core/common/Dialogs.h"
 #include "core/common/Language.h"
+#include "core/ops/ParamBackup.h"
 #include "core/settings/QelIniFile.h"
 
 #include <algorithm>
@@ -34,8 +35,9 @@ void StoreEditorListState(const EditorListState& state, TQELIniFile& settings) {
 
 TParamEditor::TParamEditor(EditorSettings settings, Dialogs& dialogs, EditorView& view,
                            LanHost& host, ProgramFolders folders)
-    : settings_(std::move(settings)), dialogs_(dialogs), view_(view),
-      folders_(std::move(folders)), image_(settings_.Language),
+    : settings_(std::move(settings)), dialogs_(dialogs), view_(view), host_(host),
+      folders_(std::move(folders)), backupFolder_(DefaultBackupFolder(folders_)),
+      image_(settings_.Language),
       transfers_(dialogs, host, settings_.Language, settings_.PRFileName, settings_.PSFileName) {}
 
 const std::string& TParamEditor::Language() const { return settings_.Language; }
@@ -233,19 +235,26 @@ void TParamEditor::Receive() {
 }
 
 void TParamEditor::Send() {
-    if (!transfers_.ConfirmSend()) {
+    if (!transfers_.CheckSendName()) {
         return;
     }
     if (const ImageResult built = image_.BuildImage(); !built.Ok()) {
         imageError(built, {});
         return;
     }
-    // The transfer gets a copy of the built image; the editor's own stays.
-    if (transfers_.Send(image_.Image)) {
+    ParamSendSetup setup = transfers_.SendSetup();
+    setup.BackupFolder = backupFolder_;
+    setup.PrinterHost = host_.PrinterHost();
+    setup.Clock = Clock;
+    setup.Type = currentTypeData_;
+    setup.Definitions = definitions_.get();
+    // The send gets a copy of the built image; the editor's own stays.
+    const ParamSendResult sent = RunParamSend(setup, dialogs_, host_, image_.Image, &image_);
+    if (sent.Outcome == ParamSendOutcome::Verified ||
+        sent.Outcome == ParamSendOutcome::NotVerified) {
+        // The printer holds the image, as far as can be told.
         changes_.Saved();
         showTitle();
-        dialogs_.message("データ送信が終了しました。", "データ送信", Buttons::Ok,
-                         Icon::Information);
     }
 }
 

@@ -187,7 +187,8 @@ public:
     void Save();
     void SaveAs();
 
-    // The printer.
+    // The printer. Send keeps the printer's image as a backup, asks with
+    // the changes listed, sends and reads back (SafeParamSend.h).
     void Receive();
     void Send();
     // The receive and send entries of the menu and tool bar: the editor's
@@ -200,6 +201,12 @@ public:
     [[nodiscard]] std::int32_t CommType() const { return transfers_.CommType(); }
     // Runs a LAN operation (the main window's handlers).
     std::function<void(LanOperation)> RunLanOperation;
+    // The PC's clock, as the send names its backup.
+    std::function<LocalDateTime()> Clock = LocalTimeNow;
+    // Where the send keeps the printer's image before it sends
+    // (ParamBackup.h: beside the program for a portable copy, else the
+    // per-user data folder).
+    [[nodiscard]] const std::filesystem::path& BackupFolder() const { return backupFolder_; }
 
     // What the window and the tests read.
     [[nodiscard]] const ParamList& List() const { return list_; }
@@ -237,7 +244,9 @@ private:
     EditorSettings settings_;
     Dialogs& dialogs_;
     EditorView& view_;
+    LanHost& host_;
     ProgramFolders folders_;
+    std::filesystem::path backupFolder_;
     TQELParamData image_;
     std::unique_ptr<TQELFormatData> definitions_;
     std::string currentType_;

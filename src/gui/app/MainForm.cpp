@@ -282,6 +282,14 @@ void TMainForm::RunOperation(LanOperation op) {
                    *this,
                    {OpenDialog1Title, OpenDialog2Title, OpenDialog3Title, SaveDialog1Title},
                    LocalTime};
+    // The parameter send keeps its backups where the editor's send does and
+    // reads images with the editor's machine type.
+    if (Editor) {
+        const TParamEditor& editor = Editor->editor();
+        ctx.backupFolder = editor.BackupFolder();
+        ctx.paramType = editor.CurrentTypeData();
+        ctx.paramDefinitions = editor.Definitions();
+    }
     RunLanOperation(op, ctx);
 }
 
@@ -299,6 +307,8 @@ TransferResult TMainForm::RunTransfer(TransferJob job) {
     }
     return commDlg_->Run(std::move(job), Printer());
 }
+
+std::string TMainForm::PrinterHost() const { return text::displayFromCp932(Printer().Host); }
 
 TransferTarget TMainForm::Printer() const {
     TransferTarget target;

@@ -140,6 +140,7 @@ private:
     void RunOperation(LanOperation op);
     void FlushArpCache() override;
     TransferResult RunTransfer(TransferJob job) override;
+    [[nodiscard]] std::string PrinterHost() const override;
 
     [[nodiscard]] QSize designSize() const;
     void FitListToClientArea();
