@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -133,6 +134,33 @@ TEST_F(EditorWindow, NewAndOpenSetTitleRowsColoursAndCommands) {
     EXPECT_EQ(cell(0, 1), QStringLiteral("Speed 2"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("012C"));
     EXPECT_EQ(panel(0), QString::fromUtf8("データサイズ： 529 / 2048 bytes"));
+}
+
+// The File menu's entry after Open opens the newest backup of the printer
+// the window's transfers go to.
+TEST_F(EditorWindow, TheBackupEntryOpensTheNewestBackupOfThePrinter) {
+    QMenu* file = form->findChild<QMenu*>(QStringLiteral("File1"));
+    ASSERT_NE(file, nullptr);
+    const QList<QAction*> entries = file->actions();
+    const qsizetype open = entries.indexOf(action("Open1"));
+    ASSERT_GE(open, 0);
+    ASSERT_LT(open + 1, entries.size());
+    EXPECT_EQ(entries[open + 1]->objectName(), QStringLiteral("OpenBackup1"));
+    EXPECT_EQ(entries[open + 1]->text(), QString::fromUtf8("最新のバックアップを開く(&B)"));
+
+    Bytes image = imageHead("M", "I", "S", 5);
+    append(image, recordBytes(0x10, {0x00, 0x32}));
+    image.resize(1024, 0xFF);
+    const std::filesystem::path folder =
+        form->Editor->editor().BackupFolder() / form->Printer().Host;
+    std::filesystem::create_directories(folder);
+    writeFile(folder / "20240101-080000.prm", "old");
+    writeFile(folder / "20240102-080000.prm", asString(image));
+    action("OpenBackup1")->trigger();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 3), QStringLiteral("0032"));
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("T120240102-080000.prm")))
+        << form->windowTitle().toStdString();
 }
 
 // The colours follow the range rule edits are checked with: a value equal

@@ -933,6 +933,40 @@ TEST(ParamEditor, SendWhosePrinterKeepsTheOldImageFailsTheCheck) {
     EXPECT_EQ(zero.dialogs.messages.back().caption, "ファイル名確認");
 }
 
+TEST(ParamEditor, TheNewestBackupOfThePrinterOpensAsAFile) {
+    EditorRig rig;
+    // None yet: said, with the folder it looks in.
+    rig.editor->OpenNewestBackup();
+    const std::filesystem::path folder = rig.dir.path() / "backups" / "printer";
+    EXPECT_EQ(rig.dialogs.messages.back().text,
+              "このプリンタのバックアップはまだありません。\n" + text::displayPath(folder));
+    EXPECT_TRUE(rig.view.title.empty());
+
+    // The send keeps them; the newest opens (no question: no image yet).
+    Bytes printer = EditorRig::image({{0x10, {0, 7}}});
+    rig.actAsPrinter(printer);
+    rig.editor->NewImage();
+    rig.editor->Clock = [] { return LocalDateTime{2006, 7, 21, 5, 10, 28, 5}; };
+    rig.editor->Send();
+    rig.editor->Send();
+    ASSERT_TRUE(std::filesystem::exists(folder / "20060721-102805-2.prm"));
+    const std::size_t asked = rig.dialogs.messages.size();
+    rig.editor->OpenNewestBackup();
+    EXPECT_EQ(rig.dialogs.messages.size(), asked + 1); // "discard the list?"
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "開く");
+    EXPECT_EQ(rig.editor->File().Tail(), std::filesystem::path("20060721-102805-2.prm"));
+    EXPECT_TRUE(rig.editor->File().HasFileName());
+    // The second backup holds what the first send left on the printer.
+    EXPECT_TRUE(rig.data().Records.empty());
+    EXPECT_EQ(rig.data().ImageSize, TQELParamData::kNewImageSize);
+
+    // Cancel at the question keeps the image.
+    rig.open(rig.put("TYPEA_k.bin", EditorRig::image({{0x20, {1}}})));
+    rig.dialogs.answers = {Answer::Cancel};
+    rig.editor->OpenNewestBackup();
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020"}));
+}
+
 TEST(ParamEditor, CommunicationTypeSwitchRoutesTheEntries) {
     EditorRig rig;
     std::vector<LanOperation> lan;

@@ -186,6 +186,9 @@ public:
     void OpenFile(const std::filesystem::path& path);
     void Save();
     void SaveAs();
+    // Opens the newest backup of the printer (the one the transfers go to)
+    // as Open would; says so when there is none yet.
+    void OpenNewestBackup();
 
     // The printer. Send keeps the printer's image as a backup, asks with
     // the changes listed, sends and reads back (SafeParamSend.h).

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
@@ -108,6 +109,7 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     connect(c_.commTypeSerial, &QAction::triggered, this, [this] { CommTypeSerialClick(); });
     connect(c_.commTypeUdp, &QAction::triggered, this, [this] { CommTypeUdpClick(); });
     c_.fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddBackupEntry();
     setHint(c_.fileNew, "新規作成|新しいパラメータファイルを作成する");
     setHint(c_.fileOpen, "開く|既存のファイルを開く");
     setHint(c_.fileSave, "上書き保存|現在のファイルに上書きで保存");
@@ -145,6 +147,30 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
         }
     });
     list->installEventFilter(this);
+}
+
+// The newest backup of the printer, in the File menu after Open.
+void TEditorPanel::AddBackupEntry() {
+    const std::string& lang = editor_->Language();
+    openBackupAction_ = new QAction(
+        text::fromUtf8(pickText(lang, "最新のバックアップを開く(&B)", "Open Latest &Backup")),
+        c_.window);
+    openBackupAction_->setObjectName(QStringLiteral("OpenBackup1"));
+    setHint(openBackupAction_,
+            pickText(lang,
+                     "最新のバックアップを開く|パラメータ送信の前に受信した、このプリンタの最新の"
+                     "パラメータを開く",
+                     "Open latest backup|Open this printer's newest parameters, received before a "
+                     "parameter send"));
+    connect(openBackupAction_, &QAction::triggered, this, [this] { OpenBackup1Click(); });
+    for (QObject* owner : c_.fileOpen->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(owner)) {
+            const QList<QAction*> entries = menu->actions();
+            const qsizetype at = entries.indexOf(c_.fileOpen);
+            menu->insertAction(at >= 0 && at + 1 < entries.size() ? entries[at + 1] : nullptr,
+                               openBackupAction_);
+        }
+    }
 }
 
 void TEditorPanel::EditCurrentRecord() {

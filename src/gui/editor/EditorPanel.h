@@ -71,6 +71,7 @@ public:
     void FileOpenClick() { editor_->Open(); }
     void FileSave1Execute() { editor_->Save(); }
     void FileSaveAs1Execute() { editor_->SaveAs(); }
+    void OpenBackup1Click() { editor_->OpenNewestBackup(); }
     void ParamUpLoad1Execute() { editor_->Receive(); }
     void ParamDownLoad1Execute() { editor_->Send(); }
     void ParamRecvClick() { editor_->ReceiveEntry(); }
@@ -108,6 +109,7 @@ protected:
 
 private:
     void BuildToolBar();
+    void AddBackupEntry();
     void ShowSortIndicator();
     void EditCurrentRecord();
 
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<TParamEditor> editor_;
     ParamListModel* model_ = nullptr;
     QAction* eraseAction_ = nullptr;
+    QAction* openBackupAction_ = nullptr;
     QAction* commChgAction_ = nullptr;
     bool applyingWidths_ = false;
 };
