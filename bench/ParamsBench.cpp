@@ -10,7 +10,6 @@
 // the big image's rows. The refill of the 16 MiB image is shown against its
 // parse in the same run.
 
-#include "core/common/Dialogs.h"
 #include "core/params/ListRows.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
@@ -30,26 +29,6 @@
 namespace {
 
 constexpr std::size_t kImageSize = 16u << 20;
-
-class NoDialogs : public qel::Dialogs {
-public:
-    qel::Answer message(const std::string& text, const std::string& /*caption*/,
-                        qel::Buttons /*buttons*/, qel::Icon /*icon*/) override {
-        std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
-        return qel::Answer::Ok;
-    }
-    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest& /*r*/) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest& /*r*/) override {
-        return std::nullopt;
-    }
-};
-
-NoDialogs& dialogs() {
-    static NoDialogs d;
-    return d;
-}
 
 const qel::TModelData kType{"QEL1", "AB", "SYSNAME"};
 
@@ -190,7 +169,7 @@ const qel::TQELFormatData& rowDefinitions() {
             }
             text += line;
         }
-        return qel::TQELFormatData::FromBytes(text, "rows.cfg", dialogs());
+        return *qel::DefinitionsFromBytes(text, "rows.cfg").Definitions;
     }();
     return formats;
 }
@@ -316,7 +295,8 @@ void BM_LoadDefinitionFile(benchmark::State& state) {
     const std::string& src = definitionFile();
     std::size_t count = 0;
     for (auto _ : state) {
-        const qel::TQELFormatData d = qel::TQELFormatData::FromBytes(src, "bench.cfg", dialogs());
+        const qel::DefinitionsResult loaded = qel::DefinitionsFromBytes(src, "bench.cfg");
+        const qel::TQELFormatData& d = *loaded.Definitions;
         count = d.Definitions.size();
         benchmark::DoNotOptimize(d.Definitions.data());
     }

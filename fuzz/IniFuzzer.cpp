@@ -2,7 +2,6 @@
 // every section and a few keys, and the settings object built from the same
 // bytes as a file.
 
-#include "FuzzSupport.h"
 #include "core/settings/ProfileFile.h"
 #include "core/settings/QelIniFile.h"
 

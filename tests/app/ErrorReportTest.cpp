@@ -1,4 +1,4 @@
-#include "core/common/ErrorReport.h"
+#include "gui/app/ErrorReport.h"
 
 #include "support/ScriptedDialogs.h"
 

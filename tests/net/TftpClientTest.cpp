@@ -595,6 +595,17 @@ TEST(TftpClient, SocketSetUpFailureReportsOnce) {
     EXPECT_EQ(reporter.events, (std::vector<std::string>{"progress:ソケットを設定しています",
                                                          "failure:ソケットの設定を失敗しました"}));
     EXPECT_TRUE(link.sent.empty());
+
+    // The endpoint's own notice (its set-up failure box) comes first; the
+    // endpoint shows nothing itself.
+    link.openNotice = SocketNotice{"受信ポート番号が指定できませんでした\n", "受信ポート指定"};
+    RecordingReporter told;
+    TftpClient again(link, told, buffer, quickOptions("f", "Japanese"));
+    EXPECT_EQ(again.Write(), TftpOutcome::Failed);
+    EXPECT_EQ(told.events,
+              (std::vector<std::string>{"progress:ソケットを設定しています",
+                                        "notice:受信ポート指定:受信ポート番号が指定できませんでした\n",
+                                        "failure:ソケットの設定を失敗しました"}));
 }
 
 TEST(TftpClient, CancelSendsTheCancelPacketAndClosesWithoutAReport) {

@@ -35,6 +35,7 @@ public:
         ++opens;
         return openResult;
     }
+    [[nodiscard]] std::optional<SocketNotice> OpenFailure() const override { return openNotice; }
     int Send(const std::uint8_t* data, std::size_t length) override {
         sent.emplace_back(data, data + length);
         if (server) {
@@ -82,6 +83,7 @@ public:
     FakeClock* clock = nullptr;
 
     bool openResult = true;
+    std::optional<SocketNotice> openNotice; // what the endpoint says of a failed set-up
     int opens = 0;
     int closes = 0;
     std::vector<Bytes> sent;
@@ -100,6 +102,9 @@ public:
         lastTotal = total;
     }
     void ReportFailure(const std::string& text) override { events.push_back("failure:" + text); }
+    void ShowNotice(const SocketNotice& notice) override {
+        events.push_back("notice:" + notice.Caption + ":" + notice.Text);
+    }
     void ReportSuccess() override { events.push_back("success"); }
     bool CheckCancel() override {
         ++checks;

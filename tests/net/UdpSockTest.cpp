@@ -5,7 +5,6 @@
 #include "core/net/UdpSock.h"
 #include "core/net/NetPlatform.h"
 #include "support/FakeTftpServer.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
 #ifdef _WIN32
@@ -186,10 +185,10 @@ TEST(CUdpSock, UnresolvableHostSendsNowhere) {
     EXPECT_EQ(send(sock, Bytes{1, 2}), 0); // broadcast is not allowed on this socket
 }
 
-TEST(CUdpSock, StartupNeedsNoBoxOnThisPlatform) {
-    ScriptedDialogs dialogs;
-    EXPECT_TRUE(CUdpSock::Startup(dialogs));
-    EXPECT_TRUE(dialogs.messages.empty());
+TEST(CUdpSock, StartupNeedsNoNoticeOnThisPlatform) {
+    SocketNotice failure;
+    EXPECT_TRUE(CUdpSock::Startup(&failure));
+    EXPECT_TRUE(failure.Text.empty());
 }
 
 #ifdef _WIN32

@@ -363,7 +363,9 @@ class ParameterSendTest : public ::testing::Test {
 protected:
     ParameterSendTest() : settings(dir.file("Config.ini")) {
         test::writeFile(dir.file("T.cfg"), "config:T\r\n0x10,,2,Speed,0,1000\r\n0x20,,1,Mode\r\n");
-        definitions = std::make_unique<TQELFormatData>(dir.file("T.cfg"), dialogs);
+        DefinitionsResult loaded = LoadDefinitions(dir.file("T.cfg"));
+        EXPECT_TRUE(loaded.Ok()) << loaded.Message;
+        definitions = std::move(loaded.Definitions);
     }
     static test::Bytes image(const TParams& records) {
         test::Bytes b = test::imageHead("QEL1", "AB", "SYSNAME", 5);

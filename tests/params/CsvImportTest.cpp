@@ -5,7 +5,6 @@
 #include "core/params/ParamRows.h"
 
 #include "support/ImageFixtures.h"
-#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +86,10 @@ TEST(CsvImport, ListingOntoItsImageBuildsTheImagesOwnBytes) {
     std::vector<Fixture> fixtures = builtFixtures();
     const std::vector<Fixture> corpus = corpusFixtures();
     fixtures.insert(fixtures.end(), corpus.begin(), corpus.end());
-    ScriptedDialogs dialogs;
-    const TQELFormatData defs = TQELFormatData::FromBytes(
-        cp932("config:T\n0x10,,2,速度, 0, 100\n0x05,,12,機種名, with a comma\n"), "t.cfg", dialogs);
+    const DefinitionsResult loaded = DefinitionsFromBytes(
+        cp932("config:T\n0x10,,2,速度, 0, 100\n0x05,,12,機種名, with a comma\n"), "t.cfg");
+    ASSERT_TRUE(loaded.Ok()) << loaded.Message;
+    const TQELFormatData& defs = *loaded.Definitions;
     std::size_t roundTrips = 0;
     for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.name);

@@ -41,27 +41,24 @@ void expectDefinitions(const TFormatArray& got, const TFormatArray& want) {
 
 class FormatDataTest : public ::testing::Test {
 protected:
-    ScriptedDialogs dialogs;
-
-    TQELFormatData load(const std::string& utf8Text) {
-        return TQELFormatData::FromBytes(cp932(utf8Text), kPath, dialogs);
-    }
-    // Loads text that must fail; returns the one message shown.
-    std::string failure(const std::string& utf8Text) {
-        dialogs.messages.clear();
-        try {
-            (void)load(utf8Text);
-            ADD_FAILURE() << "loaded: " << utf8Text;
-        } catch (const FileReadError& e) {
-            EXPECT_STREQ(e.what(), "FileReadError");
+    // Loads text that must load.
+    static TQELFormatData load(const std::string& utf8Text) {
+        DefinitionsResult r = DefinitionsFromBytes(cp932(utf8Text), kPath);
+        if (!r.Ok()) {
+            ADD_FAILURE() << "refused: " << r.Message;
+            return *DefinitionsFromBytes("config:EMPTY\n", kPath).Definitions;
         }
-        if (dialogs.messages.size() != 1) {
-            ADD_FAILURE() << dialogs.messages.size() << " messages";
+        return *r.Definitions;
+    }
+    // Loads text that must fail; returns the message to show.
+    static std::string failure(const std::string& utf8Text) {
+        DefinitionsResult r = DefinitionsFromBytes(cp932(utf8Text), kPath);
+        if (r.Ok()) {
+            ADD_FAILURE() << "loaded: " << utf8Text;
             return {};
         }
-        EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
-        EXPECT_EQ(dialogs.messages[0].icon, Icon::Error);
-        return dialogs.messages[0].text;
+        EXPECT_FALSE(r.Message.empty());
+        return r.Message;
     }
     static std::string syntax(int line, const std::string& text) {
         return "シンタックスエラー：\n" + std::string(kPath) + " [" + std::to_string(line) +
@@ -261,11 +258,11 @@ TEST_F(FormatDataTest, AFileTooLargeForADefinitionFileIsNotRead) {
     const std::string path = dir.file("HUGE.cfg");
     writeFile(path, "config:HUGE\n");
     std::filesystem::resize_file(path, TQELFormatData::kMaxFileBytes + 1); // sparse
-    EXPECT_THROW(TQELFormatData(path, dialogs), FileReadError);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text.rfind("ファイルを開けませんでした：\n" + path + "\n", 0),
-              0u);
-    EXPECT_NE(dialogs.messages[0].text.find("File too large"), std::string::npos);
+    const DefinitionsResult r = LoadDefinitions(path);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Message.rfind("ファイルを開けませんでした：\n" + path + "\n", 0), 0u);
+    EXPECT_NE(r.Message.find("File too large"), std::string::npos);
+    EXPECT_EQ(std::string(kDefinitionErrorCaption), "ファイルオープンエラー");
 }
 
 TEST_F(FormatDataTest, FilesAndLookUps) {
@@ -273,21 +270,20 @@ TEST_F(FormatDataTest, FilesAndLookUps) {
     const std::string path = dir.file("TYPEA.cfg");
     writeFile(path,
               cp932("config:TYPEA\r\n0x0101,,1,First\r\n0x0102,,1,Other\r\n0x0101,,2,Again\r\n"));
-    const TQELFormatData d(path, dialogs);
+    const DefinitionsResult loaded = LoadDefinitions(path);
+    ASSERT_TRUE(loaded.Ok()) << loaded.Message;
+    const TQELFormatData& d = *loaded.Definitions;
     EXPECT_EQ(d.ModelName, "TYPEA");
     ASSERT_NE(d.FindDefinition(0x0101), d.Definitions.end());
     EXPECT_EQ(d.FindDefinition(0x0101)->Description, "First");
     EXPECT_EQ(d.FindDefinition(0x0102) - d.Definitions.begin(), 1);
     EXPECT_EQ(d.FindDefinition(0x0103), d.Definitions.end());
-    EXPECT_TRUE(dialogs.messages.empty());
 
     for (const std::string& bad : {dir.file("missing.cfg"), dir.path().string()}) {
         SCOPED_TRACE(bad);
-        dialogs.messages.clear();
-        EXPECT_THROW(TQELFormatData(bad, dialogs), FileReadError);
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, "ファイルを開けませんでした：\n" + bad);
-        EXPECT_EQ(dialogs.messages[0].caption, "ファイルオープンエラー");
+        const DefinitionsResult r = LoadDefinitions(bad);
+        EXPECT_FALSE(r.Ok());
+        EXPECT_EQ(r.Message, "ファイルを開けませんでした：\n" + bad);
     }
 }
 
@@ -322,14 +318,10 @@ TEST_F(FormatDataTest, LookUpsGiveTheFirstDefinitionOfAnId) {
 }
 
 TEST_F(FormatDataTest, OwnMessagesFollowTheLanguage) {
-    try {
-        (void)TQELFormatData::FromBytes("config:T\n1,A,0,P\n[A]\n1,A,1,Q\n", kPath, dialogs,
-                                        "English");
-        FAIL();
-    } catch (const FileReadError&) {
-    }
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text,
+    const DefinitionsResult r =
+        DefinitionsFromBytes("config:T\n1,A,0,P\n[A]\n1,A,1,Q\n", kPath, "English");
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Message,
               "A sub-section leads back to itself:\n[A]\n" + std::string(kPath) + " [line 4]");
 }
 

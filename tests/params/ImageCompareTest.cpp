@@ -3,7 +3,6 @@
 #include "core/params/ImageCompare.h"
 
 #include "support/ImageFixtures.h"
-#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +26,10 @@ TQELParamData decoded(const TParams& records, std::uint16_t n = 5, std::size_t s
 }
 
 TQELFormatData definitions() {
-    ScriptedDialogs dialogs;
-    return TQELFormatData::FromBytes(cp932("config:T\n0x10,,2,速度,0,100\n0x05,,12,機種名\n"),
-                                     "t.cfg", dialogs);
+    DefinitionsResult loaded =
+        DefinitionsFromBytes(cp932("config:T\n0x10,,2,速度,0,100\n0x05,,12,機種名\n"), "t.cfg");
+    EXPECT_TRUE(loaded.Ok()) << loaded.Message;
+    return std::move(*loaded.Definitions);
 }
 
 TEST(ImageCompare, RecordsPairByIdAndRank) {

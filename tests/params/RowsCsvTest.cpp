@@ -55,9 +55,8 @@ TEST(ParamRowsTest, RecordTextsAndLimitDigits) {
 }
 
 TEST(ParamRowsTest, RowsUseTheFirstDefinitionAndCountUsedBytes) {
-    ScriptedDialogs dialogs;
     const TQELFormatData formats =
-        TQELFormatData::FromBytes("config:T\n0x10,,2,First\n0x10,,2,Second\n", "t.cfg", dialogs);
+        *DefinitionsFromBytes("config:T\n0x10,,2,First\n0x10,,2,Second\n", "t.cfg").Definitions;
     const TParams records = {{0x10, {1, 2}}, {0x11, Bytes(200)}, {0x10, {}}};
     const std::vector<ParamRowTexts> rows = MakeRows(records, &formats);
     ASSERT_EQ(rows.size(), 3u);

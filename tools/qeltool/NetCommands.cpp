@@ -48,6 +48,11 @@ public:
         }
     }
 
+    void ShowNotice(const qel::SocketNotice& notice) override {
+        finishCount();
+        writeNotice(notice);
+    }
+
     void ReportFailure(const std::string& text) override {
         finishCount();
         writeErrText(text + "\n");
@@ -120,8 +125,7 @@ int exitCodeOf(qel::TftpOutcome outcome) {
 // One transfer with the printer: a write of `buffer`, or a read into `sink`.
 qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool write,
                           std::vector<std::uint8_t>& buffer, qel::TftpSink* sink = nullptr) {
-    ConsoleDialogs boxes;
-    if (!qel::CUdpSock::Startup(boxes)) { // Winsock, as the program starts it; the box says why
+    if (!startSockets()) { // Winsock, as the program starts it
         return qel::TftpOutcome::Failed;
     }
     ConsoleReporter reporter;
@@ -135,9 +139,9 @@ qel::TftpOutcome transfer(const NetArgs& args, const std::string& remote, bool w
     if (address) {
         const std::string aim = address->empty() ? "255.255.255.255" : *address;
         outcome = sink != nullptr ? runRead(aim, args.port, remote, *sink, args.maxSize, reporter,
-                                            args.language, &boxes)
+                                            args.language)
                                   : runExchange(aim, args.port, remote, write, buffer, reporter,
-                                                args.language, &boxes);
+                                                args.language);
     }
     reporter.finishCount();
     if (outcome == qel::TftpOutcome::Cancelled) {

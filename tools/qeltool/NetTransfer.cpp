@@ -95,14 +95,21 @@ void writeErr(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-qel::Answer ConsoleDialogs::message(const std::string& text, const std::string& caption,
-                                    qel::Buttons, qel::Icon) {
-    std::string line = caption + ": " + text;
+void writeNotice(const qel::SocketNotice& notice) {
+    std::string line = notice.Caption + ": " + notice.Text;
     while (!line.empty() && line.back() == '\n') {
         line.pop_back();
     }
     writeErrText(line + "\n");
-    return qel::Answer::Ok;
+}
+
+bool startSockets() {
+    qel::SocketNotice failure;
+    if (qel::CUdpSock::Startup(&failure)) {
+        return true;
+    }
+    writeNotice(failure);
+    return false;
 }
 
 std::string humanRate(double bytesPerSecond) {
@@ -136,9 +143,8 @@ void writeErrText(const std::string& text) {
 
 qel::TftpOutcome runExchange(const std::string& host, int port, const std::string& remote,
                              bool write, std::vector<std::uint8_t>& buffer,
-                             qel::TftpReporter& reporter, const std::string& language,
-                             qel::Dialogs* boxes) {
-    qel::CUdpSock socket(boxes);
+                             qel::TftpReporter& reporter, const std::string& language) {
+    qel::CUdpSock socket;
     qel::SocketLink link(socket, static_cast<std::uint16_t>(port), host);
     qel::TftpOptions options;
     options.remoteFileName = remote;
@@ -153,8 +159,8 @@ namespace qeltool {
 
 qel::TftpOutcome runRead(const std::string& host, int port, const std::string& remote,
                          qel::TftpSink& sink, std::uint64_t maxBytes, qel::TftpReporter& reporter,
-                         const std::string& language, qel::Dialogs* boxes) {
-    qel::CUdpSock socket(boxes);
+                         const std::string& language) {
+    qel::CUdpSock socket;
     qel::SocketLink link(socket, static_cast<std::uint16_t>(port), host);
     qel::TftpOptions options;
     options.remoteFileName = remote;

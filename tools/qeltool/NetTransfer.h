@@ -3,7 +3,7 @@
 // exit codes, Ctrl+C, the console's message boxes, the printer's file name in
 // cp932 and one run of the TFTP exchange.
 
-#include "core/common/Dialogs.h"
+#include "core/net/UdpSock.h"
 #include "core/common/FileIo.h"
 #include "core/net/TftpClient.h"
 
@@ -45,14 +45,11 @@ void interruptWait(std::thread& worker);
 
 void writeErr(const std::string& text);
 
-// Message boxes of the socket set-up become lines on stderr.
-class ConsoleDialogs final : public qel::Dialogs {
-public:
-    qel::Answer message(const std::string& text, const std::string& caption, qel::Buttons,
-                        qel::Icon) override;
-    std::optional<std::filesystem::path> openFile(const qel::FileDialogRequest&) override { return {}; }
-    std::optional<std::filesystem::path> saveFile(const qel::FileDialogRequest&) override { return {}; }
-};
+// What the window shows in a box about the socket library or a socket's
+// set-up, as a line on stderr ("caption: text").
+void writeNotice(const qel::SocketNotice& notice);
+// Starts the socket library as the program does; false after telling why.
+bool startSockets();
 
 std::string humanRate(double bytesPerSecond);
 
@@ -63,18 +60,17 @@ std::optional<std::string> printerName(const std::string& remote, const std::str
 
 // One read (`write` false, appending to `buffer`) or write of `buffer` as
 // `remote` (wire bytes) with `host` on `port`: the exchange of the program,
-// over an endpoint of its own. `boxes` shows the socket set-up failures (may
-// be null). The socket library must have been started.
+// over an endpoint of its own; the endpoint's set-up failures reach the
+// reporter. The socket library must have been started.
 qel::TftpOutcome runExchange(const std::string& host, int port, const std::string& remote,
                              bool write, std::vector<std::uint8_t>& buffer,
-                             qel::TftpReporter& reporter, const std::string& language,
-                             qel::Dialogs* boxes);
+                             qel::TftpReporter& reporter, const std::string& language);
 
 // One read into `sink`, stopped with an error packet past `maxBytes` (0: no
 // limit).
 qel::TftpOutcome runRead(const std::string& host, int port, const std::string& remote,
                          qel::TftpSink& sink, std::uint64_t maxBytes, qel::TftpReporter& reporter,
-                         const std::string& language, qel::Dialogs* boxes);
+                         const std::string& language);
 
 // The address to aim at for `host`: a dotted address as it is, a name looked
 // up while Ctrl+C is watched. Nothing when Ctrl+C came first; an empty text

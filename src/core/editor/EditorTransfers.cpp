@@ -16,7 +16,8 @@ bool EditorTransfers::checkRemoteName(const std::string& name) {
         return true;
     }
     dialogs_.message(
-        pickText(language_, "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。",
+        pickText(language_,
+                 "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。",
                  "The file name for the printer is not set. Please check Config.ini."),
         pickText(language_, "ファイル名確認", "File name check"), Buttons::Ok, Icon::Exclamation);
     return false;
@@ -24,7 +25,8 @@ bool EditorTransfers::checkRemoteName(const std::string& name) {
 
 bool EditorTransfers::ConfirmReceive() {
     return dialogs_.message(pickText(language_,
-                                     "現在、リストアップされているパラメータがある場合は破棄して読み込みを行います。\n"
+                                     "現在、リストアップされているパラメータがある場合は破棄して読"
+                                     "み込みを行います。\n"
                                      "受信を開始してもよろしいですか？",
                                      "When a parameter is on a list, it cancels and reading is "
                                      "started.\nMay I start reading?"),

@@ -37,16 +37,19 @@ TParamEditor::TParamEditor(EditorSettings settings, Dialogs& dialogs, EditorView
                            LanHost& host, ProgramFolders folders)
     : settings_(std::move(settings)), dialogs_(dialogs), view_(view), host_(host),
       folders_(std::move(folders)), backupFolder_(DefaultBackupFolder(folders_)),
-      image_(settings_.Language),
+      types_(settings_.TypeNames, settings_.TypeTable, folders_), image_(settings_.Language),
       transfers_(dialogs, host, settings_.Language, settings_.PRFileName, settings_.PSFileName) {}
 
-const std::string& TParamEditor::Language() const { return settings_.Language; }
+const std::string& TParamEditor::Language() const {
+    return settings_.Language;
+}
 
 std::string TParamEditor::ComboText() const {
-    if (selectedType_ < 0 || static_cast<std::size_t>(selectedType_) >= machineTypes_.size()) {
+    const std::vector<std::string>& entries = types_.Entries();
+    if (selectedType_ < 0 || static_cast<std::size_t>(selectedType_) >= entries.size()) {
         return {};
     }
-    return machineTypes_[static_cast<std::size_t>(selectedType_)];
+    return entries[static_cast<std::size_t>(selectedType_)];
 }
 
 // ---------------------------------------------------------------- start-up
@@ -56,20 +59,19 @@ std::array<int, kColumnCount> TParamEditor::StartDefinitions() {
 
     list_.SetSort(settings_.SortState, settings_.ColumnToSort);
     // Image order shows no text at start.
-    view_.SetStatusText(2, list_.SortState() == kSortImageOrder
-                               ? std::string()
-                               : SortStatusText(Language(), list_.SortState(),
-                                                list_.ColumnToSort()));
+    view_.SetStatusText(2,
+                        list_.SortState() == kSortImageOrder
+                            ? std::string()
+                            : SortStatusText(Language(), list_.SortState(), list_.ColumnToSort()));
 
-    machineTypes_ = ComboOrder(settings_.TypeNames);
-    view_.SetMachineTypeEntries(machineTypes_);
-    const auto it = std::find(machineTypes_.begin(), machineTypes_.end(), settings_.DefaultType);
-    selectedType_ = it == machineTypes_.end() ? -1 : static_cast<int>(it - machineTypes_.begin());
+    const std::vector<std::string>& entries = types_.Entries();
+    view_.SetMachineTypeEntries(entries);
+    const auto it = std::find(entries.begin(), entries.end(), settings_.DefaultType);
+    selectedType_ = it == entries.end() ? -1 : static_cast<int>(it - entries.begin());
     view_.SelectMachineType(selectedType_);
 
     currentType_ = settings_.DefaultType;
-    const auto entry = settings_.TypeTable.find(currentType_);
-    currentTypeData_ = entry != settings_.TypeTable.end() ? entry->second : TModelData{};
+    currentTypeData_ = types_.DataOf(currentType_);
 
     if (settings_.DefaultType.empty()) {
         // Japanese in both languages.
@@ -78,15 +80,14 @@ std::array<int, kColumnCount> TParamEditor::StartDefinitions() {
                          "初期設定ファイル確認", Buttons::Ok, Icon::Error);
         return widths;
     }
-    // A definition file that cannot be loaded has been reported by the
-    // loader; the window still opens without definitions, so the LAN
-    // operations stay usable.
-    try {
-        definitions_ = std::make_unique<TQELFormatData>(
-            machineTypeFile(folders_, settings_.DefaultType), dialogs_, Language());
-    } catch (const FileReadError&) {
-        definitions_.reset();
+    // A definition file that cannot be loaded is reported; the window still
+    // opens without definitions, so the LAN operations stay usable.
+    DefinitionsResult loaded =
+        LoadDefinitions(machineTypeFile(folders_, settings_.DefaultType), Language());
+    if (!loaded.Ok()) {
+        dialogs_.message(loaded.Message, kDefinitionErrorCaption, Buttons::Ok, Icon::Error);
     }
+    definitions_ = std::move(loaded.Definitions);
     return widths;
 }
 
@@ -103,7 +104,9 @@ EditorListState TParamEditor::StoreState(const std::array<int, kColumnCount>& co
     return {list_.SortState(), list_.ColumnToSort(), JoinColumnWidths(columnWidths)};
 }
 
-void TParamEditor::enableImageCommands(bool on) { view_.SetImageCommandsEnabled(on); }
+void TParamEditor::enableImageCommands(bool on) {
+    view_.SetImageCommandsEnabled(on);
+}
 
 // Edit needs an image; Add an image and the definitions to pick from.
 void TParamEditor::updateEditCommands() {
@@ -116,8 +119,8 @@ void TParamEditor::updateEditCommands() {
 void TParamEditor::RefillList() {
     list_.Refill(image_.Records, definitions_.get());
     view_.RowsReset();
-    view_.SetStatusText(0, DataSizeText(Language(), UsedImageBytes(image_.Records),
-                                        image_.ImageSize));
+    view_.SetStatusText(0,
+                        DataSizeText(Language(), UsedImageBytes(image_.Records), image_.ImageSize));
     view_.SetStatusText(1, FirmVersionText(Language(), image_.FirmVersion));
 }
 
@@ -145,7 +148,9 @@ void TParamEditor::SearchId(std::string_view searchText) {
     dialogs_.message("IDは見つかりませんでした。", "ID検索", Buttons::Ok, Icon::Exclamation);
 }
 
-void TParamEditor::SetRowChecked(std::size_t row, bool checked) { list_.SetChecked(row, checked); }
+void TParamEditor::SetRowChecked(std::size_t row, bool checked) {
+    list_.SetChecked(row, checked);
+}
 
 void TParamEditor::showRecord(std::int32_t record) {
     if (record < 0) {
@@ -159,8 +164,9 @@ void TParamEditor::showRecord(std::int32_t record) {
 // ------------------------------------------------------------ machine type
 
 void TParamEditor::selectCurrentType() {
-    const auto it = std::find(machineTypes_.begin(), machineTypes_.end(), currentType_);
-    selectedType_ = it == machineTypes_.end() ? -1 : static_cast<int>(it - machineTypes_.begin());
+    const std::vector<std::string>& entries = types_.Entries();
+    const auto it = std::find(entries.begin(), entries.end(), currentType_);
+    selectedType_ = it == entries.end() ? -1 : static_cast<int>(it - entries.begin());
     view_.SelectMachineType(selectedType_);
 }
 
@@ -169,12 +175,12 @@ void TParamEditor::selectCurrentType() {
 void TParamEditor::ChangeMachineType(int index) {
     if (dialogs_.message("機種データファイルを変更しますか？", "機種データファイル変更",
                          Buttons::OkCancel, Icon::Question) != Answer::Ok ||
-        index < 0 || static_cast<std::size_t>(index) >= machineTypes_.size()) {
+        index < 0 || static_cast<std::size_t>(index) >= types_.Entries().size()) {
         selectCurrentType();
         return;
     }
     selectedType_ = index;
-    if (SwitchMachineType(machineTypes_[static_cast<std::size_t>(index)]) !=
+    if (SwitchMachineType(types_.Entries()[static_cast<std::size_t>(index)]) !=
         SwitchOutcome::Switched) {
         selectCurrentType();
         return;
@@ -183,27 +189,28 @@ void TParamEditor::ChangeMachineType(int index) {
 }
 
 SwitchOutcome TParamEditor::SwitchMachineType(const std::string& name) {
-    const fs::path path = machineTypeFile(folders_, name);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        dialogs_.message("指定された機種の機種データファイルが開けません。",
-                         "機種データファイル読み込みエラー", Buttons::Ok, Icon::Error);
-        return SwitchOutcome::NoDefinitionFile;
+    MachineTypeLoad load = types_.Load(name, Language());
+    return takeMachineType(load);
+}
+
+SwitchOutcome TParamEditor::takeMachineType(MachineTypeLoad& load) {
+    switch (load.Outcome) {
+    case SwitchOutcome::NoDefinitionFile:
+        dialogs_.message(kNoDefinitionFileText, kNoDefinitionFileCaption, Buttons::Ok, Icon::Error);
+        break;
+    case SwitchOutcome::LoadFailed:
+        dialogs_.message(load.Message, kDefinitionErrorCaption, Buttons::Ok, Icon::Error);
+        break;
+    case SwitchOutcome::Switched:
+        currentType_ = load.Name;
+        currentTypeData_ = load.Data;
+        definitions_ = std::move(load.Definitions);
+        RefillList();
+        view_.FocusList();
+        updateEditCommands();
+        break;
     }
-    std::unique_ptr<TQELFormatData> loaded;
-    try {
-        loaded = std::make_unique<TQELFormatData>(path, dialogs_, Language());
-    } catch (const FileReadError&) {
-        return SwitchOutcome::LoadFailed;
-    }
-    currentType_ = name;
-    const auto entry = settings_.TypeTable.find(name);
-    currentTypeData_ = entry != settings_.TypeTable.end() ? entry->second : TModelData{};
-    definitions_ = std::move(loaded);
-    RefillList();
-    view_.FocusList();
-    updateEditCommands();
-    return SwitchOutcome::Switched;
+    return load.Outcome;
 }
 
 const TFormat* TParamEditor::definitionOf(std::uint16_t dataId) const {

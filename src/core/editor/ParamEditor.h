@@ -22,6 +22,7 @@
 #include "core/ops/LanOperations.h"
 #include "core/params/FileNaming.h"
 #include "core/params/ListRows.h"
+#include "core/params/MachineTypes.h"
 #include "core/params/ModelData.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
@@ -221,7 +222,9 @@ public:
     [[nodiscard]] const std::string& CurrentType() const { return currentType_; }
     [[nodiscard]] const TModelData& CurrentTypeData() const { return currentTypeData_; }
     // The machine-type box's entries (cp932) and the selected one (-1: none).
-    [[nodiscard]] const std::vector<std::string>& MachineTypes() const { return machineTypes_; }
+    [[nodiscard]] const std::vector<std::string>& MachineTypeEntries() const {
+        return types_.Entries();
+    }
     [[nodiscard]] int SelectedType() const { return selectedType_; }
     [[nodiscard]] std::string ComboText() const;
     [[nodiscard]] const std::string& Language() const;
@@ -230,6 +233,8 @@ private:
     void enableImageCommands(bool on);
     void updateEditCommands();
     void selectCurrentType();
+    // Makes a loaded machine type current, or tells why it cannot be.
+    SwitchOutcome takeMachineType(MachineTypeLoad& load);
     void showTitle();
     void showRecord(std::int32_t record);
     void commitChange(RecordsChange change);
@@ -250,11 +255,11 @@ private:
     LanHost& host_;
     ProgramFolders folders_;
     std::filesystem::path backupFolder_;
+    MachineTypes types_;
     TQELParamData image_;
     std::unique_ptr<TQELFormatData> definitions_;
     std::string currentType_;
     TModelData currentTypeData_;
-    std::vector<std::string> machineTypes_;
     int selectedType_ = -1;
     ParamList list_;
     EditorFile file_;

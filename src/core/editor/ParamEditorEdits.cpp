@@ -73,10 +73,11 @@ void TParamEditor::AddRecord() {
     }
     const std::string caption = pickText(Language(), "データレコード追加", "Add data record");
     if (choices.empty()) {
-        dialogs_.message(pickText(Language(),
-                                  "機種データファイルに定義され、イメージにないデータレコードはありません。",
-                                  "Every data record the machine type defines is in the image."),
-                         caption, Buttons::Ok, Icon::Information);
+        dialogs_.message(
+            pickText(Language(),
+                     "機種データファイルに定義され、イメージにないデータレコードはありません。",
+                     "Every data record the machine type defines is in the image."),
+            caption, Buttons::Ok, Icon::Information);
         return;
     }
     const auto picked = view_.PickDefinition(choices);
@@ -90,13 +91,13 @@ void TParamEditor::AddRecord() {
         image_.EncodedSize() + EncodedRecordSize(static_cast<std::size_t>(def.Size));
     const auto room = static_cast<std::size_t>(std::max(image_.ImageSize, 0));
     if (needed > room) {
-        dialogs_.message(std::string(pickText(Language(), "データレコードがイメージに収まりません。\n",
-                                              "The data record does not fit the image.\n")) +
-                             pickText(Language(), "必要なサイズ： ", "Size needed: ") +
-                             std::to_string(needed) + " bytes\n" +
-                             pickText(Language(), "イメージサイズ： ", "Image size: ") +
-                             std::to_string(room) + " bytes",
-                         caption, Buttons::Ok, Icon::Exclamation);
+        dialogs_.message(
+            std::string(pickText(Language(), "データレコードがイメージに収まりません。\n",
+                                 "The data record does not fit the image.\n")) +
+                pickText(Language(), "必要なサイズ： ", "Size needed: ") + std::to_string(needed) +
+                " bytes\n" + pickText(Language(), "イメージサイズ： ", "Image size: ") +
+                std::to_string(room) + " bytes",
+            caption, Buttons::Ok, Icon::Exclamation);
         return;
     }
     RecordEditRequest request;
@@ -126,9 +127,9 @@ void TParamEditor::EraseTicked() {
                          Icon::Exclamation);
         return;
     }
-    if (dialogs_.message("リスト上のチェックされているデータレコードを削除します。\nよろしいですか？",
-                         "データレコード削除確認", Buttons::OkCancel,
-                         Icon::Question) != Answer::Ok) {
+    if (dialogs_.message(
+            "リスト上のチェックされているデータレコードを削除します。\nよろしいですか？",
+            "データレコード削除確認", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
         return;
     }
     TParams& records = image_.Records;

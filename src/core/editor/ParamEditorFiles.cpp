@@ -109,17 +109,15 @@ void TParamEditor::OpenFile(const fs::path& path) {
         imageError(parsed, bytes);
         return;
     }
-    const bool detected =
-        DetectMachineType(path.filename(), machineTypes_, [this](const std::string& type) {
-            const auto it = std::find(machineTypes_.begin(), machineTypes_.end(), type);
-            selectedType_ = static_cast<int>(it - machineTypes_.begin());
-            view_.SelectMachineType(selectedType_);
-            const SwitchOutcome outcome = SwitchMachineType(type);
-            if (outcome != SwitchOutcome::Switched) {
-                selectCurrentType();
-            }
-            return outcome;
-        });
+    const std::vector<std::string>& entries = types_.Entries();
+    const bool detected = types_.Detect(path.filename(), Language(), [&](MachineTypeLoad& load) {
+        const auto it = std::find(entries.begin(), entries.end(), load.Name);
+        selectedType_ = static_cast<int>(it - entries.begin());
+        view_.SelectMachineType(selectedType_);
+        if (takeMachineType(load) != SwitchOutcome::Switched) {
+            selectCurrentType();
+        }
+    });
     if (!detected) {
         return;
     }
@@ -128,7 +126,7 @@ void TParamEditor::OpenFile(const fs::path& path) {
     RefillList();
     view_.FocusList();
     enableImageCommands(true);
-    file_.Opened(path, machineTypes_, currentType_);
+    file_.Opened(path, types_.Entries(), currentType_);
     restartHistory();
     updateEditCommands();
 }
@@ -173,16 +171,16 @@ bool TParamEditor::saveBinary(const fs::path& path) {
         return false;
     }
     const std::vector<std::uint8_t>& image = image_.Image;
-    const std::string_view bytes(reinterpret_cast<const char*>(image.data()),
-                                 std::min<std::size_t>(image.size(),
-                                                       static_cast<std::size_t>(std::max(
-                                                           image_.ImageSize, 0))));
+    const std::string_view bytes(
+        reinterpret_cast<const char*>(image.data()),
+        std::min<std::size_t>(image.size(),
+                              static_cast<std::size_t>(std::max(image_.ImageSize, 0))));
     std::string reason;
     if (!writeFileAtomically(path, bytes, &reason)) {
         fileError("ファイルを保存できませんでした。", path, reason);
         return false;
     }
-    file_.Opened(path, machineTypes_, currentType_);
+    file_.Opened(path, types_.Entries(), currentType_);
     changes_.Saved();
     showTitle();
     return true;

@@ -69,6 +69,13 @@ bool SocketLink::Open() {
     return socket_.Open(port_, host_);
 }
 
+std::optional<SocketNotice> SocketLink::OpenFailure() const {
+    if (socket_.LastNotice.Text.empty()) {
+        return std::nullopt;
+    }
+    return socket_.LastNotice;
+}
+
 int SocketLink::Send(const std::uint8_t* data, std::size_t length) {
     return socket_.Send(data, static_cast<int>(length));
 }
@@ -157,6 +164,9 @@ TftpOutcome TftpClient::run(bool write) {
         return TftpOutcome::Failed;
     }
     if (!link_.Open()) {
+        if (const auto notice = link_.OpenFailure()) {
+            reporter_.ShowNotice(*notice);
+        }
         reporter_.ReportFailure(text(kSetupFailedJa, kSetupFailedEn));
         return TftpOutcome::Failed;
     }

@@ -12,6 +12,7 @@
 // four waits.
 
 #include "core/net/TftpPacket.h"
+#include "core/net/UdpSock.h"
 
 #include <chrono>
 #include <cstddef>
@@ -36,9 +37,11 @@ public:
     enum class Got { Datagram, Nothing, Interrupted, Failed, OtherSession };
 
     virtual ~TftpLink() = default;
-    // Sets up the endpoint towards the configured printer. False on failure
-    // (the endpoint has told the user why, where it does so).
+    // Sets up the endpoint towards the configured printer. False on failure,
+    // with what the user is told of it in OpenFailure() where the endpoint
+    // says more than the exchange's own failure text.
     virtual bool Open() = 0;
+    [[nodiscard]] virtual std::optional<SocketNotice> OpenFailure() const { return std::nullopt; }
     // Sends one datagram to the printer (its transfer port once known).
     // Negative only on a failure the exchange must end on.
     virtual int Send(const std::uint8_t* data, std::size_t length) = 0;
@@ -54,6 +57,7 @@ public:
     SocketLink(CUdpSock& socket, std::uint16_t port, std::string hostText)
         : socket_(socket), port_(port), host_(std::move(hostText)) {}
     bool Open() override;
+    [[nodiscard]] std::optional<SocketNotice> OpenFailure() const override;
     int Send(const std::uint8_t* data, std::size_t length) override;
     Got Receive(std::uint8_t* area, std::size_t capacity, std::chrono::milliseconds wait,
                 std::size_t& length) override;
@@ -76,6 +80,9 @@ public:
     virtual void ShowTransferred(const std::string& text, std::int64_t bytes,
                                  std::int64_t total) = 0;
     virtual void ReportFailure(const std::string& text) = 0;
+    // The endpoint's own set-up failure (an information box), told before the
+    // exchange's failure text.
+    virtual void ShowNotice(const SocketNotice& notice) { (void)notice; }
     virtual void ReportSuccess() = 0;
     // Asked between the steps of the exchange; true ends the transfer with
     // the cancel packet.

@@ -10,8 +10,6 @@
 
 namespace qel {
 
-class Dialogs;
-
 // Everything one transfer starts from, read in one go on the UI thread.
 struct TransferRequest {
     std::string remoteFileName; // bytes as they go on the wire
@@ -21,7 +19,6 @@ struct TransferRequest {
     std::int32_t port = 69;
     std::string modeText = "Octet";
     std::vector<std::uint8_t>* buffer = nullptr; // used by the worker alone while it runs
-    Dialogs* dialogs = nullptr;                  // failure boxes
 };
 
 class TransferView {
@@ -30,6 +27,10 @@ public:
     virtual TransferRequest LoadRequest() = 0;
     virtual void SetStatusText(const std::string& utf8) = 0;
     virtual void SetProgressPosition(int percent) = 0;
+    // The boxes the transfer shows: a failure (error icon, the caption of a
+    // communication error) and a socket set-up notice (information icon).
+    virtual void ShowFailure(const std::string& text, const std::string& caption) = 0;
+    virtual void ShowNotice(const std::string& text, const std::string& caption) = 0;
     [[nodiscard]] virtual std::int32_t TransferState() const = 0;
     virtual void SetTransferState(std::int32_t state) = 0;
 };

@@ -1,6 +1,5 @@
 #include "core/net/UdpSock.h"
 
-#include "core/common/Dialogs.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,26 +22,28 @@ constexpr const char* kBindFailed = "受信ポート番号が指定できませ�
 constexpr const char* kBindCaption = "受信ポート指定";
 } // namespace
 
-CUdpSock::CUdpSock(Dialogs* dialogs) : dialogs_(dialogs) {}
-
 CUdpSock::~CUdpSock() {
     // Callers close after every transfer; this only keeps a forgotten
     // socket from leaking.
     Close();
 }
 
-bool CUdpSock::Startup(Dialogs& dialogs) {
+bool CUdpSock::Startup(SocketNotice* failure) {
+    const auto fail = [failure](const char* text) {
+        if (failure != nullptr) {
+            *failure = {text, kStartupCaption};
+        }
+        return false;
+    };
     switch (netsys::startLibrary()) {
     case netsys::StartResult::Ok:
         return true;
     case netsys::StartResult::LibraryFailed:
-        dialogs.message(kStartupFailed, kStartupCaption, Buttons::Ok, Icon::Information);
-        return false;
+        return fail(kStartupFailed);
     case netsys::StartResult::CleanupRegistrationFailed:
-        dialogs.message(kCleanupFailed, kStartupCaption, Buttons::Ok, Icon::Information);
-        return false;
+        return fail(kCleanupFailed);
     }
-    return false;
+    return fail(kStartupFailed);
 }
 
 bool CUdpSock::Open(std::uint16_t port, const std::string& hostText) {
@@ -61,13 +62,13 @@ bool CUdpSock::CreateSocket() {
     }
     socket_ = netsys::openUdpSocket();
     if (socket_ == netsys::kInvalidHandle) {
-        show(kCreateFailed, kCreateCaption);
+        notice(kCreateFailed, kCreateCaption);
         return false;
     }
     printerAddress_ = Resolve(HostText);
     PeerAddress = {printerAddress_, PeerPort};
     if (!netsys::bindAnyPort(socket_)) {
-        show(kBindFailed, kBindCaption);
+        notice(kBindFailed, kBindCaption);
         Close();
         return false;
     }
@@ -237,11 +238,9 @@ void CUdpSock::FlushArpCache() {
     }
 }
 
-void CUdpSock::show(const char* text, const char* caption) {
+void CUdpSock::notice(const char* text, const char* caption) {
     MessageText = text;
-    if (dialogs_ != nullptr) {
-        dialogs_->message(text, caption, Buttons::Ok, Icon::Information);
-    }
+    LastNotice = {text, caption};
 }
 
 } // namespace qel

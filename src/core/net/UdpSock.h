@@ -29,18 +29,24 @@
 
 namespace qel {
 
-class Dialogs;
+// A failure of the socket library or of a socket's set-up, as the user is
+// told of it: an information box with this text and caption (Japanese in
+// every language). The endpoint shows nothing itself; its caller does.
+struct SocketNotice {
+    std::string Text;
+    std::string Caption;
+};
 
 class CUdpSock {
 public:
-    // `dialogs` shows the socket set-up failure boxes; may be null (no box).
-    explicit CUdpSock(Dialogs* dialogs = nullptr);
+    CUdpSock() = default;
     ~CUdpSock();
     CUdpSock(const CUdpSock&) = delete;
     CUdpSock& operator=(const CUdpSock&) = delete;
 
     // Starts the platform's socket library, once per process, before any Open.
-    static bool Startup(Dialogs& dialogs);
+    // False with what to tell the user in `failure`.
+    static bool Startup(SocketNotice* failure = nullptr);
 
     // Stores the peer, forgets any learnt transfer port and creates the
     // socket unless one is open. True when a socket is ready.
@@ -89,16 +95,17 @@ public:
     std::uint16_t PeerPort = 0;
     std::string HostText;
     netsys::Endpoint PeerAddress;
-    std::string MessageText; // the last failure text this object showed (UTF-8)
+    // The last set-up failure of Open or CreateSocket, for the caller to show.
+    SocketNotice LastNotice;
+    std::string MessageText; // its text (UTF-8)
     int LastResult = 0;
     std::chrono::milliseconds WaitTimeout{2000};
 
 private:
-    void show(const char* text, const char* caption);
+    void notice(const char* text, const char* caption);
     bool accepts(const netsys::Endpoint& from) const;
     void answerStranger(const netsys::Endpoint& to);
 
-    Dialogs* dialogs_;
     netsys::Handle socket_ = netsys::kInvalidHandle;
     std::uint32_t printerAddress_ = netsys::kNoAddress;
     bool peerLearnt_ = false;

@@ -34,103 +34,14 @@ void appendField(std::string& line, std::string_view field) {
     }
 }
 
-std::uint64_t bigEndian(const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t v = 0;
-    for (const std::uint8_t b : bytes) {
-        v = (v << 8) | b;
-    }
-    return v;
-}
-
 } // namespace
-
-std::string FormatGeneral(double value) {
-    if (std::isnan(value)) {
-        return "NAN";
-    }
-    if (std::isinf(value)) {
-        return value < 0 ? "-INF" : "INF";
-    }
-    if (value == 0) {
-        return "0";
-    }
-    // d.dddddddddddddde[+-]x: fifteen significant digits, correctly rounded.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    std::string digits;
-    digits.push_back(buf[0]);
-    digits.append(buf + 2, 14);
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
-    }
-    std::string out = value < 0 ? "-" : "";
-    if (exponent < -5 || exponent >= 15) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1);
-        }
-        out += 'E';
-        out += std::to_string(exponent);
-        return out;
-    }
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
-        return out;
-    }
-    const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intDigits) {
-        out += digits;
-        out.append(intDigits - digits.size(), '0');
-    } else {
-        out.append(digits, 0, intDigits);
-        out += '.';
-        out.append(digits, intDigits);
-    }
-    return out;
-}
 
 std::string CsvValue(std::uint16_t dataId, std::string_view dataHex) {
     std::vector<std::uint8_t> bytes;
     if (!hexBytes(dataHex, bytes)) {
         return {};
     }
-    const std::size_t n = bytes.size();
-    if (dataId == 5) {
-        std::string text(bytes.begin(), bytes.end());
-        return text.substr(0, text.find('\0'));
-    }
-    if (dataId >= 52 && dataId <= 54) {
-        if (n == 0 || n > 4) {
-            return {};
-        }
-        const auto bits = static_cast<std::uint32_t>(bigEndian(bytes));
-        float f = 0;
-        std::memcpy(&f, &bits, sizeof f);
-        return FormatGeneral(static_cast<double>(f));
-    }
-    if (ValueClassOf(dataId) == ValueClass::Signed) {
-        const std::uint64_t v = bigEndian(bytes);
-        switch (n) {
-        case 1:
-            return std::to_string(static_cast<std::int8_t>(v));
-        case 2:
-            return std::to_string(static_cast<std::int16_t>(v));
-        case 4:
-            return std::to_string(static_cast<std::int32_t>(v));
-        case 8:
-            return std::to_string(static_cast<std::int64_t>(v));
-        default:
-            return {};
-        }
-    }
-    if (n == 0 || n > 8) {
-        return {};
-    }
-    return std::to_string(bigEndian(bytes));
+    return RecordValueText(dataId, bytes);
 }
 
 std::string CsvRowLine(const ParamRowTexts& row) {

@@ -7,17 +7,8 @@
 //   データID,データサイズ,データ内容,データ値,コメント
 //   <ID decimal>,<size>,0x<data hex>,<value>,<explanation>     one per row
 //
-// The value reads the data by data ID:
-//   5                      text up to the first zero byte
-//   52-54                  IEEE 754 single (the data as a big-endian bit
-//                          pattern, 1 to 4 bytes), general numeric format
-//   97-102, 113-130, 250-321, 500-4189, 30509
-//                          signed integer of 1, 2, 4 or 8 bytes
-//   all others             unsigned integer of up to 8 bytes
-// A value that the data cannot give is left empty: another size in the
-// signed class, more than 8 bytes in the unsigned class, an empty record
-// outside ID 5, and an empty record or one of more than 4 bytes under the
-// single-precision IDs. An explanation that holds a comma adds fields to its
+// The value reads the data by the data ID's class (see RecordValue.h); a
+// value that the data cannot give is left empty. An explanation that holds a comma adds fields to its
 // line, as it always has; readers of these files expect exactly that. A CR
 // or LF inside a field (a text record may hold them) is written as a space:
 // every record is one line.
@@ -29,20 +20,14 @@
 
 #include "core/params/ParamRows.h"
 #include "core/params/QelParamData.h"
+#include "core/params/RecordValue.h"
 
 namespace qel {
 
 // The value field for a record with this ID and these data texts (two
-// hexadecimal digits per byte).
+// hexadecimal digits per byte): the record's value as RecordValueText reads
+// it (core/params/RecordValue.h, one reading per value class).
 std::string CsvValue(std::uint16_t dataId, std::string_view dataHex);
-
-// General numeric format: at most 15 significant digits, no trailing zeros,
-// a decimal point only with a fraction; plain notation for zero and for
-// magnitudes from 0.00001 up to 15 digits before the point, otherwise
-// scientific as mantissa, "E" and the exponent with a minus sign only when
-// negative and no leading zeros ("1.5E20", "1E-6"). Infinities and NaN read
-// "INF", "-INF" and "NAN".
-std::string FormatGeneral(double value);
 
 // One row line, without its line end.
 std::string CsvRowLine(const ParamRowTexts& row);

@@ -2,7 +2,6 @@
 
 #include "core/params/Misc.h"
 
-#include "core/common/Dialogs.h"
 #include "core/common/FileIo.h"
 #include "core/text/Cp932.h"
 
@@ -12,7 +11,6 @@
 namespace qel {
 namespace {
 
-constexpr const char* kCaption = "ファイルオープンエラー";
 
 bool isLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -96,12 +94,12 @@ struct Line {
     std::vector<std::string_view> fields;
 };
 
-struct Failure {}; // the message has been shown
+struct Failure {}; // the message is in the loader's message
 
 class Loader {
 public:
-    Loader(const std::string& path, Dialogs& dialogs, std::string_view language)
-        : path_(path), dialogs_(dialogs), language_(language) {}
+    Loader(const std::string& path, std::string& message, std::string_view language)
+        : path_(path), message_(message), language_(language) {}
 
     void run(std::string_view bytes, std::string& modelName, TFormatArray& out);
 
@@ -113,7 +111,7 @@ private:
     };
 
     [[noreturn]] void fail(const std::string& text) {
-        dialogs_.message(text, kCaption, Buttons::Ok, Icon::Error);
+        message_ = text;
         throw Failure{};
     }
     [[noreturn]] void syntaxError(std::size_t index) {
@@ -138,7 +136,7 @@ private:
     void expand(std::size_t header, const TFormat& parent, std::size_t referringLine);
 
     const std::string& path_;
-    Dialogs& dialogs_;
+    std::string& message_;
     std::string_view language_;
     std::vector<Line> lines_;
     std::unordered_map<std::string_view, std::size_t> sections_;
@@ -347,28 +345,35 @@ bool ParseDefinitionInt(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-TQELFormatData::TQELFormatData(const std::filesystem::path& path, Dialogs& dialogs,
-                               std::string_view language) {
+DefinitionsResult LoadDefinitions(const std::filesystem::path& path, std::string_view language) {
     std::vector<std::uint8_t> bytes;
     const std::string shown = text::displayPath(path);
     std::string reason;
-    if (!readWholeFileUpTo(path, kMaxFileBytes, bytes, &reason)) {
-        std::string message = "ファイルを開けませんでした：\n" + shown;
+    if (!readWholeFileUpTo(path, TQELFormatData::kMaxFileBytes, bytes, &reason)) {
+        DefinitionsResult result;
+        result.Message = "ファイルを開けませんでした：\n" + shown;
         if (reason.find(kFileTooLargeText) != std::string::npos) {
-            message += "\n" + reason;
+            result.Message += "\n" + reason;
         }
-        dialogs.message(message, kCaption, Buttons::Ok, Icon::Error);
-        throw FileReadError();
+        return result;
     }
-    load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), shown,
-         dialogs, language);
+    return DefinitionsFromBytes(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), shown,
+        language);
 }
 
-TQELFormatData TQELFormatData::FromBytes(std::string_view bytes, const std::string& path,
-                                         Dialogs& dialogs, std::string_view language) {
-    TQELFormatData data;
-    data.load(bytes, path, dialogs, language);
-    return data;
+DefinitionsResult DefinitionsFromBytes(std::string_view bytes, const std::string& shownPath,
+                                       std::string_view language) {
+    DefinitionsResult result;
+    std::unique_ptr<TQELFormatData> data(new TQELFormatData());
+    try {
+        Loader(shownPath, result.Message, language).run(bytes, data->ModelName, data->definitions_);
+    } catch (const Failure&) {
+        return result;
+    }
+    data->indexDefinitions();
+    result.Definitions = std::move(data);
+    return result;
 }
 
 // Definitions stays bound to this object's own list.
@@ -400,18 +405,6 @@ TQELFormatData& TQELFormatData::operator=(TQELFormatData&& other) noexcept {
         other.firstById_.clear();
     }
     return *this;
-}
-
-void TQELFormatData::load(std::string_view bytes, const std::string& path, Dialogs& dialogs,
-                          std::string_view language) {
-    try {
-        Loader(path, dialogs, language).run(bytes, ModelName, definitions_);
-    } catch (const Failure&) {
-        ModelName.clear();
-        definitions_.clear();
-        throw FileReadError();
-    }
-    indexDefinitions();
 }
 
 void TQELFormatData::indexDefinitions() {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +21,6 @@
 #include "core/common/Language.h"
 
 namespace qel {
-
-class Dialogs;
 
 // One definition of a data record.
 struct TFormat {
@@ -36,12 +34,26 @@ struct TFormat {
 
 using TFormatArray = std::vector<TFormat>;
 
-// Every failed load ends with this exception after its message box; its
-// text is "FileReadError".
-class FileReadError : public std::runtime_error {
-public:
-    FileReadError() : std::runtime_error("FileReadError") {}
+// The caption of every message about a definition file that does not load.
+inline constexpr const char* kDefinitionErrorCaption = "ファイルオープンエラー";
+
+class TQELFormatData;
+
+// What loading a definition file came to: the definitions, or the message to
+// show (UTF-8; caption kDefinitionErrorCaption, error icon).
+struct DefinitionsResult {
+    std::unique_ptr<TQELFormatData> Definitions;
+    std::string Message;
+    [[nodiscard]] bool Ok() const { return Definitions != nullptr; }
 };
+
+// Loads the definition file at `path`; a file that cannot be read or does
+// not follow the layout gives its message and no definitions.
+DefinitionsResult LoadDefinitions(const std::filesystem::path& path,
+                                  std::string_view language = kJapanese);
+// The same from bytes already read; `shownPath` names the file in messages.
+DefinitionsResult DefinitionsFromBytes(std::string_view bytes, const std::string& shownPath,
+                                       std::string_view language = kJapanese);
 
 class TQELFormatData {
     // The definitions in load order; written only by loading, so the lookup
@@ -51,17 +63,6 @@ class TQELFormatData {
     std::vector<std::uint32_t> firstById_;
 
 public:
-    // Loads the definition file at `path`. On any failure shows its message
-    // through `dialogs` (caption "ファイルオープンエラー") and throws
-    // FileReadError.
-    TQELFormatData(const std::filesystem::path& path, Dialogs& dialogs,
-                   std::string_view language = kJapanese);
-
-    // The same from bytes already read; `path` only names the file in
-    // messages.
-    static TQELFormatData FromBytes(std::string_view bytes, const std::string& path,
-                                    Dialogs& dialogs, std::string_view language = kJapanese);
-
     TQELFormatData(const TQELFormatData& other);
     TQELFormatData(TQELFormatData&& other) noexcept;
     TQELFormatData& operator=(const TQELFormatData& other);
@@ -88,9 +89,10 @@ public:
 private:
     static constexpr std::uint32_t kNotDefined = 0xFFFFFFFFu;
 
+    friend DefinitionsResult DefinitionsFromBytes(std::string_view bytes,
+                                                  const std::string& shownPath,
+                                                  std::string_view language);
     TQELFormatData() = default;
-    void load(std::string_view bytes, const std::string& path, Dialogs& dialogs,
-              std::string_view language);
     void indexDefinitions();
 };
 

@@ -1,7 +1,6 @@
 #include "core/params/RecordValue.h"
 
 #include "core/common/Language.h"
-#include "core/params/CsvListing.h"
 #include "core/params/Misc.h"
 #include "core/params/ParamRows.h"
 
@@ -174,8 +173,95 @@ std::string BytesToHex(std::span<const std::uint8_t> bytes) {
     return s;
 }
 
+std::string FormatGeneral(double value) {
+    if (std::isnan(value)) {
+        return "NAN";
+    }
+    if (std::isinf(value)) {
+        return value < 0 ? "-INF" : "INF";
+    }
+    if (value == 0) {
+        return "0";
+    }
+    // d.dddddddddddddde[+-]x: fifteen significant digits, correctly rounded.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    digits.push_back(buf[0]);
+    digits.append(buf + 2, 14);
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    std::string out = value < 0 ? "-" : "";
+    if (exponent < -5 || exponent >= 15) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += std::to_string(exponent);
+        return out;
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+        return out;
+    }
+    const auto intDigits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+        out += digits;
+        out.append(intDigits - digits.size(), '0');
+    } else {
+        out.append(digits, 0, intDigits);
+        out += '.';
+        out.append(digits, intDigits);
+    }
+    return out;
+}
+
+// One reading per class (ValueClassOf); a size the class cannot read gives
+// an empty value (HasValueReading).
 std::string RecordValueText(std::uint16_t dataId, std::span<const std::uint8_t> bytes) {
-    return CsvValue(dataId, BytesToHex(bytes));
+    const std::size_t n = bytes.size();
+    const ValueClass cls = ValueClassOf(dataId);
+    if (cls == ValueClass::Text) {
+        const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+        return std::string(bytes.begin(), end);
+    }
+    if (!HasValueReading(dataId, n)) {
+        return {};
+    }
+    std::uint64_t v = 0;
+    for (const std::uint8_t b : bytes) {
+        v = (v << 8) | b;
+    }
+    switch (cls) {
+    case ValueClass::Text:
+        break;
+    case ValueClass::Single: {
+        const auto bits = static_cast<std::uint32_t>(v);
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        return FormatGeneral(static_cast<double>(f));
+    }
+    case ValueClass::Signed:
+        switch (n) {
+        case 1:
+            return std::to_string(static_cast<std::int8_t>(v));
+        case 2:
+            return std::to_string(static_cast<std::int16_t>(v));
+        case 4:
+            return std::to_string(static_cast<std::int32_t>(v));
+        default:
+            return std::to_string(static_cast<std::int64_t>(v));
+        }
+    case ValueClass::Unsigned:
+        return std::to_string(v);
+    }
+    return {};
 }
 
 bool ParseHexBytes(std::string_view text, std::size_t size, std::vector<std::uint8_t>& bytes,

@@ -19,7 +19,9 @@
 
 namespace qel {
 
-// How the value of a data ID reads.
+// How the value of a data ID reads: the one table of the value classes. The
+// CSV listing, the edit dialog, qeltool set and the range check all read
+// values through it.
 enum class ValueClass {
     Text,     // ID 5: text up to the first zero byte, zero-padded
     Single,   // 52-54: IEEE single, a big-endian bit pattern of 1 to 4 bytes
@@ -36,8 +38,20 @@ bool HasValueReading(std::uint16_t dataId, std::size_t size);
 // Two upper-case hexadecimal digits per byte, no separator.
 std::string BytesToHex(std::span<const std::uint8_t> bytes);
 
-// The value exactly as the CSV listing writes it.
+// The value exactly as the CSV listing writes it: ID 5 text up to the first
+// zero byte; 52-54 the data as the bit pattern of an IEEE 754 single, in
+// general numeric format; the signed class in two's complement of 1, 2, 4 or
+// 8 bytes; others unsigned of up to 8 bytes. Empty where the size has no
+// reading (HasValueReading).
 std::string RecordValueText(std::uint16_t dataId, std::span<const std::uint8_t> bytes);
+
+// General numeric format: at most 15 significant digits, no trailing zeros,
+// a decimal point only with a fraction; plain notation for zero and for
+// magnitudes from 0.00001 up to 15 digits before the point, otherwise
+// scientific as mantissa, "E" and the exponent with a minus sign only when
+// negative and no leading zeros ("1.5E20", "1E-6"). Infinities and NaN read
+// "INF", "-INF" and "NAN".
+std::string FormatGeneral(double value);
 
 // Hexadecimal text -> `size` bytes. An optional "0x" prefix and blanks
 // between the digits are allowed; there must be exactly two digits per byte.

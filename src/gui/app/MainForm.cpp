@@ -194,7 +194,9 @@ void TMainForm::FormCreate(std::unique_ptr<TQELIniFile> settings) {
 
     // 8. The editor's parameter image is the editor's own.
     // 9. The socket library; a failure is reported and the window still opens.
-    CUdpSock::Startup(*dialogs_);
+    if (SocketNotice failure; !CUdpSock::Startup(&failure)) {
+        dialogs_->message(failure.Text, failure.Caption, Buttons::Ok, Icon::Information);
+    }
 
     // 10.
     ui->GoFWDwnLd->setVisible(true);

@@ -59,7 +59,8 @@ protected:
             if (ready_()) {
                 watched->removeEventFilter(this);
                 QMetaObject::invokeMethod(
-                    this, [this] {
+                    this,
+                    [this] {
                         fit_();
                         deleteLater();
                     },
@@ -138,7 +139,8 @@ void TMainForm::FitStoredFrameSize() {
     const auto ready = [this, frameOf] {
         const QSize frame = frameOf();
         return (frame.width() > 0 || frame.height() > 0) &&
-               !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+               !(windowState() &
+                 (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     };
     if (!ready()) {
         // Not framed yet, or minimised or maximised (a resize would undo
@@ -156,10 +158,10 @@ void TMainForm::FitStoredFrameSize() {
     }
     frameFitted_ = true;
     const QSize frame = frameOf();
-    const int width = storedFrameSize_.width() > 0 ? storedFrameSize_.width() - frame.width()
-                                                   : this->width();
-    const int height = storedFrameSize_.height() > 0 ? storedFrameSize_.height() - frame.height()
-                                                     : this->height();
+    const int width =
+        storedFrameSize_.width() > 0 ? storedFrameSize_.width() - frame.width() : this->width();
+    const int height =
+        storedFrameSize_.height() > 0 ? storedFrameSize_.height() - frame.height() : this->height();
     if (editorShown_) {
         resize(std::max(1, width), std::max(1, height)); // the editor's window is resizable
     } else {
@@ -192,10 +194,10 @@ void TMainForm::StoreGeometry() {
         // Framed, but never in its normal state since the start (minimised
         // or maximised throughout): its normal rectangle is the one it was
         // given, the stored size taken as the frame's.
-        normal = QRect(storedFramePos_,
-                       QSize(storedFrameSize_.width() > 0 ? storedFrameSize_.width() : normal.width(),
-                             storedFrameSize_.height() > 0 ? storedFrameSize_.height()
-                                                           : normal.height()));
+        normal = QRect(
+            storedFramePos_,
+            QSize(storedFrameSize_.width() > 0 ? storedFrameSize_.width() : normal.width(),
+                  storedFrameSize_.height() > 0 ? storedFrameSize_.height() : normal.height()));
     }
     Settings->Top = normal.top();
     Settings->Left = normal.left();

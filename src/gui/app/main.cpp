@@ -2,7 +2,7 @@
 // message loop, and the forms' release in reverse order at the end.
 
 #include "gui/app/CommandLine.h"
-#include "core/common/ErrorReport.h"
+#include "gui/app/ErrorReport.h"
 #include "gui/app/Fonts.h"
 #include "gui/app/MainForm.h"
 #include "gui/app/QtDialogs.h"

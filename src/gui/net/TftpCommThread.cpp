@@ -1,6 +1,5 @@
 #include "gui/net/TftpCommThread.h"
 
-#include "core/common/Dialogs.h"
 #include "core/common/Language.h"
 #include "core/net/TftpClient.h"
 #include "core/net/TransferCodes.h"
@@ -28,32 +27,6 @@ template <typename F> void TftpCommThread::handOff(F&& f) {
     QMetaObject::invokeMethod(ui_, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
-// Failure boxes of the socket set-up, shown on the user-interface thread
-// while the worker waits for them to be closed.
-class TftpCommThread::HandOffDialogs final : public Dialogs {
-public:
-    HandOffDialogs(TftpCommThread& thread, Dialogs* target) : thread_(thread), target_(target) {}
-
-    Answer message(const std::string& text, const std::string& caption, Buttons buttons,
-                   Icon icon) override {
-        Answer answer = Answer::Ok;
-        if (target_ != nullptr) {
-            thread_.handOff([&] { answer = target_->message(text, caption, buttons, icon); });
-        }
-        return answer;
-    }
-    std::optional<std::filesystem::path> openFile(const FileDialogRequest&) override {
-        return {};
-    }
-    std::optional<std::filesystem::path> saveFile(const FileDialogRequest&) override {
-        return {};
-    }
-
-private:
-    TftpCommThread& thread_;
-    Dialogs* target_;
-};
-
 // The exchange's reports, handed to the user-interface thread.
 class TftpCommThread::Reporter final : public TftpReporter {
 public:
@@ -80,11 +53,15 @@ public:
         flushCount();
         const std::string caption = pickText(request_.language, "通信エラー", "Communication err");
         thread_.handOff([&] {
-            if (request_.dialogs != nullptr) {
-                request_.dialogs->message(text, caption, Buttons::Ok, Icon::Error);
-            }
+            thread_.view_.ShowFailure(text, caption);
             thread_.view_.SetTransferState(kStateFailed);
         });
+    }
+
+    // The worker waits until the box is closed.
+    void ShowNotice(const SocketNotice& notice) override {
+        flushCount();
+        thread_.handOff([&] { thread_.view_.ShowNotice(notice.Text, notice.Caption); });
     }
 
     void ReportSuccess() override {
@@ -143,8 +120,7 @@ void TftpCommThread::run() {
         return; // no work for this kind: the state stays as it is
     }
 
-    HandOffDialogs boxes(*this, request.dialogs);
-    CUdpSock socket(&boxes);
+    CUdpSock socket;
     const auto port = request.port >= 0 && request.port <= 0xFFFF
                           ? static_cast<std::uint16_t>(request.port)
                           : std::uint16_t{0};

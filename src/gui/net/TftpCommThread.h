@@ -35,9 +35,7 @@ protected:
 
 private:
     class Reporter;
-    class HandOffDialogs;
     friend class Reporter;
-    friend class HandOffDialogs;
 
     template <typename F> void handOff(F&& f);
 

@@ -209,12 +209,20 @@ TransferRequest TCommDlg::LoadRequest() {
     request.port = target_.Port;
     request.modeText = target_.Mode;
     request.buffer = &job_.Bytes;
-    request.dialogs = &dialogs_;
     return request;
 }
 
 void TCommDlg::SetStatusText(const std::string& utf8) {
     ui_->Label1->setText(text::fromUtf8(utf8));
+}
+
+void TCommDlg::ShowFailure(const std::string& text, const std::string& caption) {
+    dialogs_.message(text, caption, Buttons::Ok, Icon::Error);
+}
+
+// Japanese in every language, as the socket layer words them.
+void TCommDlg::ShowNotice(const std::string& text, const std::string& caption) {
+    dialogs_.message(text, caption, Buttons::Ok, Icon::Information);
 }
 
 void TCommDlg::SetProgressPosition(int percent) {

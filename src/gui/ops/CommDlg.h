@@ -79,6 +79,8 @@ private:
     TransferRequest LoadRequest() override;
     void SetStatusText(const std::string& utf8) override;
     void SetProgressPosition(int percent) override;
+    void ShowFailure(const std::string& text, const std::string& caption) override;
+    void ShowNotice(const std::string& text, const std::string& caption) override;
 
     Dialogs& dialogs_;
     std::string language_;

@@ -1,0 +1,114 @@
+#pragma once
+// What the parts of `qeltool fleet` share: the command's arguments, the
+// printers with their state, and the three parts of a run — the scheduler
+// that runs the transfers (FleetScheduler.cpp), the live display
+// (FleetDisplay.cpp) and the table and JSON report at the end
+// (FleetReport.cpp).
+
+#include "core/net/TftpClient.h"
+#include "core/ops/DateTimeText.h"
+#include "core/ops/FleetHosts.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qeltool {
+
+using FleetClock = std::chrono::steady_clock;
+
+enum class FleetAction { Put, DateTime, Get };
+
+struct FleetArgs {
+    std::string hostsFile;
+    int parallel = 8;
+    int port = 69;
+    std::string language = "English";
+    std::string json;
+    FleetAction action = FleetAction::Put;
+    std::string local;                              // put: the file to send; get: the pattern
+    std::string remote;                             // put, get: UTF-8 as given
+    std::string at;                                 // datetime
+    std::uint64_t maxSize = qel::kToolReceiveLimit; // get
+};
+
+enum class FleetResult { Waiting, Running, Done, Failed, TimedOut, Cancelled };
+const char* resultText(FleetResult result);
+
+struct FleetPrinter {
+    qel::FleetHost host;
+    std::string localPath; // get
+    std::atomic<std::int64_t> bytes{0};
+    // Under the scheduler's mutex once the worker has started.
+    FleetResult result = FleetResult::Waiting;
+    FleetClock::time_point started{};
+    double seconds = 0.0;
+    std::string message;
+};
+
+using FleetPrinters = std::vector<std::unique_ptr<FleetPrinter>>;
+
+// A printer's name from the HOSTS file as a terminal may show it.
+std::string shownName(const std::string& text);
+// Seconds with two decimals.
+std::string secondsText(double seconds);
+
+// Runs the transfers, up to --parallel at once, one thread each; the main
+// thread only hands each finished printer to the display and passes Ctrl+C
+// on to the workers.
+class FleetScheduler {
+public:
+    FleetScheduler(const FleetArgs& args, FleetPrinters& printers, std::string remoteWire,
+                   std::vector<std::uint8_t> putBytes, std::optional<qel::LocalDateTime> at);
+    // `onTick` runs on the main thread about every 100 ms and when printers
+    // finish, with those finished since the last call; it reads the printers
+    // under `lock`.
+    void Run(const std::function<void(const std::vector<std::size_t>& finished, bool allDone,
+                                      std::mutex& lock)>& onTick);
+
+private:
+    void work();
+    void transfer(FleetPrinter& printer);
+
+    const FleetArgs& args_;
+    FleetPrinters& printers_;
+    const std::string remoteWire_;
+    std::vector<std::uint8_t> putBytes_;
+    const std::optional<qel::LocalDateTime> at_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::size_t> finished_;
+    std::size_t workersLeft_ = 0;
+};
+
+// The live display on stderr: finished printers as plain lines; on a
+// terminal the block of running printers and the counts below them, drawn
+// over the last one.
+class FleetDisplay {
+public:
+    explicit FleetDisplay(bool tty) : tty_(tty) {}
+    void Draw(const FleetPrinters& printers, const std::vector<std::size_t>& finished, bool allDone,
+              std::mutex& lock);
+
+private:
+    bool tty_;
+    std::size_t blockLines_ = 0;
+    int done_ = 0;
+    int failed_ = 0;
+};
+
+// The table (standard output, or stderr when the report goes to standard
+// output) and the JSON report; the run's exit code.
+int FleetFinish(const FleetArgs& args, const FleetPrinters& printers);
+std::string FleetTable(const FleetPrinters& printers);
+std::string FleetJson(const FleetArgs& args, const FleetPrinters& printers, int exitCode);
+
+} // namespace qeltool
