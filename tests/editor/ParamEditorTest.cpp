@@ -876,8 +876,7 @@ TEST(ParamEditor, SendKeepsABackupShowsTheChangesAndChecksTheReadBack) {
     const std::filesystem::path first = rig.dir.path() / "backups" / "printer" / "20060721-102805.prm";
     EXPECT_EQ(question.text,
               "Sending changes the printer's parameters as follows:\n"
-              "0 changed, 0 added, 1 removed, 1 header field\n"
-              "  header ImageSize: 800 -> 1024\n"
+              "0 changed, 0 added, 1 removed\n"
               "  removed 0020 alpha: 2\n\n"
               "Backup: " + text::displayPath(first) + "\n\n"
               "現在リストアップされているパラメータをプリンタに書き込みます。\n"

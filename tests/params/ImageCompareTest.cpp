@@ -92,20 +92,21 @@ TEST(ImageCompare, HeaderFieldsAndCountersCount) {
     EXPECT_EQ(ComparisonLines(c, "Japanese")[1],
               "カウンタ 行 1 グループ 0: コード 0x0001 A 1 B 2882338816 → コード 0x0000 A 0 B 0");
 
-    // Another counter count, header word and size.
+    // Another counter count and size.
     const TQELParamData three = decoded({{0x10, {1, 2}}}, 3, 20000);
     c = CompareImages(a, three, nullptr);
     std::vector<std::string> fields;
     for (const HeaderChange& h : c.Header) {
         fields.push_back(h.Field + " " + h.Old + " " + h.New);
     }
-    EXPECT_EQ(fields, (std::vector<std::string>{"OptionCounterCount 5 3", "ImageSize 1024 20000"}));
+    // The size of the file is no parameter: fill only.
+    EXPECT_EQ(fields, (std::vector<std::string>{"OptionCounterCount 5 3"}));
     EXPECT_EQ(c.Counters.size(), 6U); // rows 3 and 4 of each group are gone
     EXPECT_FALSE(c.Counters[0].New.has_value());
     EXPECT_EQ(c.Counters[0].Row, 3U);
     EXPECT_EQ(ComparisonSummary(c, "English"),
-              "0 changed, 0 added, 0 removed, 2 header fields, 6 counters");
-    EXPECT_EQ(ComparisonLines(c, "English")[2],
+              "0 changed, 0 added, 0 removed, 1 header field, 6 counters");
+    EXPECT_EQ(ComparisonLines(c, "English")[1],
               "counter row 3 group 0: code 0x0003 A 3 B 2882338816 -> none");
 
     TQELParamData word = a;

@@ -52,9 +52,6 @@ void compareHeader(const TQELParamData& a, const TQELParamData& b,
     number("HeaderByte1", a.HeaderByte1, b.HeaderByte1, 2);
     number("HeaderByte2", a.HeaderByte2, b.HeaderByte2, 2);
     number("OptionCounterCount", a.OptionCounterCount, b.OptionCounterCount, 0);
-    if (a.ImageSize != b.ImageSize) {
-        out.push_back({"ImageSize", std::to_string(a.ImageSize), std::to_string(b.ImageSize)});
-    }
 }
 
 void compareCounters(const TQELParamData& a, const TQELParamData& b,

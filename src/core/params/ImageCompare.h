@@ -25,11 +25,13 @@
 
 namespace qel {
 
-// A header field (ImageSize included) that differs, with both values as
-// display texts: the image's texts in UTF-8, HeaderWord as 0x%08X, the two
-// header bytes as 0x%02X, the counter count and the size in decimal.
+// A header field that differs, with both values as display texts: the
+// image's texts in UTF-8, HeaderWord as 0x%08X, the two header bytes as
+// 0x%02X, the counter count in decimal. (The image's size is no field: the
+// bytes after the last record are fill, and a printer may keep its file
+// longer or shorter than the one sent.)
 struct HeaderChange {
-    std::string Field; // "OSLanguageMagic", "HeaderWord", ..., "ImageSize"
+    std::string Field; // "OSLanguageMagic", "HeaderWord", ..., "OptionCounterCount"
     std::string Old;
     std::string New;
 };
@@ -94,7 +96,7 @@ std::string ComparisonSummary(const ImageComparison& comparison, std::string_vie
 // records. For example
 //   変更 0010 ヘッド温度: 200 → 45          changed 0010 Head temp: 200 -> 45
 //   追加 0030 [2]: 7                          added 0030 [2]: 7
-//   ヘッダー ImageSize: 1024 → 16372          header ImageSize: 1024 -> 16372
+//   ヘッダー HeaderWord: 0x00000001 → ...     header HeaderWord: 0x00000001 -> ...
 //   カウンタ 行 1 グループ 0: ...             counter row 1 group 0: ...
 // ("[2]": the second record of that ID; counter rows and groups count from
 // 0, as the image stores them). Values that read alike but differ
