@@ -69,10 +69,14 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   as_user() { "$@"; }
 fi
-n=90; while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-Xvfb ":$n" -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 & xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients, so a slow machine cannot start the program before the server.
+xvfb=""
+trap '[ -z "$xvfb" ] || kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+exec 3<> <(:)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 & xvfb=$!
+n=""; read -r -t 30 n <&3 || true; exec 3<&-
+[ -n "$n" ] || { echo "check_demo: Xvfb did not start" >&2; exit 1; }
 
 mkdir -m 700 "$work/run"; [ "$(id -u)" -ne 0 ] || chown nobody "$work/run"
 as_user env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" DISPLAY=":$n" \
