@@ -85,4 +85,8 @@ private:
 // True when this process may create files in `dir`.
 bool isWritableFolder(const std::filesystem::path& dir);
 
+// The running program's own file (links resolved where the system says);
+// empty when the system does not tell.
+std::filesystem::path ownExecutablePath();
+
 } // namespace qel

@@ -258,7 +258,7 @@ void TParamEditor::Send() {
     // The send gets a copy of the built image; the editor's own stays.
     const ParamSendResult sent = RunParamSend(setup, dialogs_, host_, image_.Image, &image_);
     if (sent.Outcome == ParamSendOutcome::Verified ||
-        sent.Outcome == ParamSendOutcome::NotVerified) {
+        sent.Outcome == ParamSendOutcome::NotVerified || sent.Outcome == ParamSendOutcome::Sent) {
         // The printer holds the image, as far as can be told.
         changes_.Saved();
         showTitle();

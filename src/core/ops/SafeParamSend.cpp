@@ -51,15 +51,6 @@ std::string backupLine(const std::optional<std::filesystem::path>& backup, std::
     return pickText(lang, "バックアップ： ", "Backup: ") + text::displayPath(*backup);
 }
 
-// Asks whether to go on without a backup, saying why there is none.
-bool sendWithoutBackup(Dialogs& dialogs, std::string_view lang, const std::string& why) {
-    return dialogs.message(
-               why + "\n\n" +
-                   pickText(lang, "バックアップなしで送信しますか？", "Send without a backup?"),
-               pickText(lang, "バックアップ確認", "Backup check"), Buttons::YesNo,
-               Icon::Exclamation) == Answer::Yes;
-}
-
 TransferResult receive(const ParamSendSetup& setup, LanHost& host, const std::string& title) {
     TransferJob job;
     job.Title = title;
@@ -69,11 +60,45 @@ TransferResult receive(const ParamSendSetup& setup, LanHost& host, const std::st
     return host.RunTransfer(std::move(job));
 }
 
+// The window's answers: message boxes.
+class DialogChoices final : public ParamSendChoices {
+public:
+    DialogChoices(const ParamSendSetup& setup, Dialogs& dialogs)
+        : setup_(setup), dialogs_(dialogs) {}
+
+    bool SendWithoutBackup(const std::string& why) override {
+        const std::string& lang = setup_.Language;
+        return dialogs_.message(why + "\n\n" +
+                                    pickText(lang, "バックアップなしで送信しますか？",
+                                             "Send without a backup?"),
+                                pickText(lang, "バックアップ確認", "Backup check"),
+                                Buttons::YesNo, Icon::Exclamation) == Answer::Yes;
+    }
+
+    bool ConfirmSend(const ParamSendResult& result) override {
+        const std::string& lang = setup_.Language;
+        ChangeReport report;
+        if (result.Changes) {
+            report = describeChanges(*result.Changes, lang);
+        } else {
+            report.text = result.ChangesUnknown;
+        }
+        const std::string question =
+            report.text + "\n\n" + backupLine(result.Backup, lang) + "\n\n" + setup_.Question;
+        return dialogs_.messageWithDetails(question, report.details, setup_.ConfirmCaption,
+                                           Buttons::OkCancel, Icon::Question) == Answer::Ok;
+    }
+
+private:
+    const ParamSendSetup& setup_;
+    Dialogs& dialogs_;
+};
+
 } // namespace
 
-ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanHost& host,
-                             const std::vector<std::uint8_t>& image,
-                             const TQELParamData* decoded) {
+ParamSendResult SendParamsSafely(const ParamSendSetup& setup, LanHost& host,
+                                 const std::vector<std::uint8_t>& image,
+                                 const TQELParamData* decoded, ParamSendChoices& choices) {
     const std::string& lang = setup.Language;
     ParamSendResult result;
 
@@ -92,11 +117,11 @@ ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanH
     std::optional<TQELParamData> current;
     std::string currentUnreadable;
     if (setup.ReceiveName == "0") {
-        if (!sendWithoutBackup(dialogs, lang,
-                               pickText(lang, "受信のファイル名（PRFileName）が設定されていないため、"
-                                              "プリンタの現在のパラメータを受信できません。",
-                                        "The printer's current parameters cannot be received: "
-                                        "the receive file name (PRFileName) is not set."))) {
+        if (!choices.SendWithoutBackup(
+                pickText(lang, "受信のファイル名（PRFileName）が設定されていないため、"
+                               "プリンタの現在のパラメータを受信できません。",
+                         "The printer's current parameters cannot be received: "
+                         "the receive file name (PRFileName) is not set."))) {
             return result;
         }
     } else {
@@ -105,11 +130,11 @@ ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanH
             return result;
         }
         if (received.State != kStateCompleted) {
-            if (!sendWithoutBackup(dialogs, lang,
-                                   pickText(lang, "プリンタの現在のパラメータを受信できなかったため、"
-                                                  "バックアップを取れませんでした。",
-                                            "The printer's current parameters could not be "
-                                            "received, so no backup was kept."))) {
+            if (!choices.SendWithoutBackup(
+                    pickText(lang, "プリンタの現在のパラメータを受信できなかったため、"
+                                   "バックアップを取れませんでした。",
+                             "The printer's current parameters could not be "
+                             "received, so no backup was kept."))) {
                 return result;
             }
         } else {
@@ -120,10 +145,9 @@ ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanH
                     : KeepBackup(setup.BackupFolder, setup.PrinterHost, received.Bytes,
                                  setup.Clock(), error);
             if (!result.Backup &&
-                !sendWithoutBackup(dialogs, lang,
-                                   pickText(lang, "バックアップを保存できませんでした：\n",
-                                            "The backup could not be saved:\n") +
-                                       text::ReplaceControls(error, true))) {
+                !choices.SendWithoutBackup(pickText(lang, "バックアップを保存できませんでした：\n",
+                                                    "The backup could not be saved:\n") +
+                                           text::ReplaceControls(error, true))) {
                 return result;
             }
             current.emplace(lang);
@@ -136,29 +160,28 @@ ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanH
         }
     }
 
-    // 2. The confirmation, with the changes.
-    ChangeReport report;
+    // 2. The changes, and the go-ahead.
     if (!sentUnreadable.empty()) {
-        report.text = pickText(lang, "送信するファイルをパラメータとして読めないため、変更点を表示できません：\n",
-                               "The file to send does not read as parameters, so the changes "
-                               "cannot be shown:\n") +
-                      sentUnreadable;
+        result.ChangesUnknown =
+            pickText(lang, "送信するファイルをパラメータとして読めないため、変更点を表示できません：\n",
+                     "The file to send does not read as parameters, so the changes "
+                     "cannot be shown:\n") +
+            sentUnreadable;
     } else if (!currentUnreadable.empty()) {
-        report.text = pickText(lang, "プリンタの現在のパラメータを読めないため、変更点を表示できません：\n",
-                               "The printer's current parameters do not read, so the changes "
-                               "cannot be shown:\n") +
-                      currentUnreadable;
+        result.ChangesUnknown =
+            pickText(lang, "プリンタの現在のパラメータを読めないため、変更点を表示できません：\n",
+                     "The printer's current parameters do not read, so the changes "
+                     "cannot be shown:\n") +
+            currentUnreadable;
     } else if (!current) {
-        report.text = pickText(lang, "プリンタの現在のパラメータがないため、変更点を表示できません。",
-                               "Without the printer's current parameters the changes cannot be "
-                               "shown.");
+        result.ChangesUnknown =
+            pickText(lang, "プリンタの現在のパラメータがないため、変更点を表示できません。",
+                     "Without the printer's current parameters the changes cannot be "
+                     "shown.");
     } else {
-        report = describeChanges(CompareImages(*current, *decoded, setup.Definitions), lang);
+        result.Changes = CompareImages(*current, *decoded, setup.Definitions);
     }
-    const std::string question =
-        report.text + "\n\n" + backupLine(result.Backup, lang) + "\n\n" + setup.Question;
-    if (dialogs.messageWithDetails(question, report.details, setup.ConfirmCaption,
-                                   Buttons::OkCancel, Icon::Question) != Answer::Ok) {
+    if (!choices.ConfirmSend(result)) {
         return result;
     }
 
@@ -173,61 +196,91 @@ ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanH
         result.Outcome = ParamSendOutcome::SendFailed;
         return result; // reported by the transfer, or cancelled
     }
+    if (!setup.Verify) {
+        result.Outcome = ParamSendOutcome::Sent;
+        return result;
+    }
 
     // 4. The read-back check.
-    std::string text = setup.DoneText + "\n\n";
-    std::string details;
-    Icon icon = Icon::Information;
     std::optional<TransferResult> back;
     if (setup.ReceiveName != "0") {
         back = receive(setup, host, setup.VerifyTitle);
     }
     if (!back || back->State != kStateCompleted) {
         result.Outcome = ParamSendOutcome::NotVerified;
-        icon = Icon::Exclamation;
-        text += pickText(lang, "読み戻しができなかったため、プリンタが送信したパラメータを保持しているか"
-                               "確認できませんでした。",
-                         "The parameters could not be read back, so it is not known whether the "
-                         "printer holds what was sent.");
+        result.ReadBackProblem =
+            pickText(lang, "読み戻しができなかったため、プリンタが送信したパラメータを保持しているか"
+                           "確認できませんでした。",
+                     "The parameters could not be read back, so it is not known whether the "
+                     "printer holds what was sent.");
+        return result;
+    }
+    if (decoded == nullptr) {
+        if (back->Bytes != image) {
+            const std::string sizes =
+                std::to_string(back->Bytes.size()) + " / " + std::to_string(image.size());
+            result.ReadBackProblem = pickText(
+                lang, "読み戻したデータが送信したファイルと一致しません（" + sizes + " バイト）。",
+                "The data read back differ from the file sent (" + sizes + " bytes).");
+        }
     } else {
-        std::string difference;
-        if (decoded == nullptr) {
-            if (back->Bytes != image) {
-                const std::string sizes =
-                    std::to_string(back->Bytes.size()) + " / " + std::to_string(image.size());
-                difference = pickText(
-                    lang, "読み戻したデータが送信したファイルと一致しません（" + sizes + " バイト）。",
-                    "The data read back differ from the file sent (" + sizes + " bytes).");
-            }
-        } else {
-            TQELParamData readBack(lang);
-            if (const ImageResult parsed = readBack.ParseImage(std::move(back->Bytes), setup.Type);
-                !parsed.Ok()) {
-                difference = pickText(lang, "読み戻したパラメータを読めません：\n",
-                                      "The parameters read back do not read:\n") +
-                             parsed.Message;
-            } else if (const ImageComparison c =
-                           CompareImages(*decoded, readBack, setup.Definitions);
-                       !c.Equal()) {
-                difference = pickText(lang, "読み戻したパラメータが送信したものと異なります：\n",
-                                      "The parameters read back differ from those sent:\n") +
-                             FormatComparison(c, lang, kConfirmLines);
-                const std::vector<std::string> lines = ComparisonLines(c, lang);
-                if (lines.size() > kConfirmLines) {
-                    details = joinLines(lines);
-                }
+        TQELParamData readBack(lang);
+        if (const ImageResult parsed = readBack.ParseImage(std::move(back->Bytes), setup.Type);
+            !parsed.Ok()) {
+            result.ReadBackProblem = pickText(lang, "読み戻したパラメータを読めません：\n",
+                                              "The parameters read back do not read:\n") +
+                                     parsed.Message;
+        } else if (ImageComparison c = CompareImages(*decoded, readBack, setup.Definitions);
+                   !c.Equal()) {
+            result.ReadBackDifferences = std::move(c);
+        }
+    }
+    result.Outcome = result.ReadBackProblem.empty() && !result.ReadBackDifferences
+                         ? ParamSendOutcome::Verified
+                         : ParamSendOutcome::VerifyFailed;
+    return result;
+}
+
+ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanHost& host,
+                             const std::vector<std::uint8_t>& image,
+                             const TQELParamData* decoded) {
+    const std::string& lang = setup.Language;
+    DialogChoices choices(setup, dialogs);
+    ParamSendResult result = SendParamsSafely(setup, host, image, decoded, choices);
+
+    std::string text = setup.DoneText + "\n\n";
+    std::string details;
+    Icon icon = Icon::Information;
+    switch (result.Outcome) {
+    case ParamSendOutcome::Stopped:
+    case ParamSendOutcome::SendFailed:
+        return result; // cancelled, or told by the transfer
+    case ParamSendOutcome::Sent:
+        break;
+    case ParamSendOutcome::NotVerified:
+        icon = Icon::Exclamation;
+        text += result.ReadBackProblem;
+        break;
+    case ParamSendOutcome::Verified:
+        text += pickText(lang, "読み戻して照合しました：プリンタは送信したパラメータを保持しています。",
+                         "Read back and verified: the printer holds the parameters sent.");
+        break;
+    case ParamSendOutcome::VerifyFailed: {
+        icon = Icon::Error;
+        std::string difference = result.ReadBackProblem;
+        if (result.ReadBackDifferences) {
+            difference = pickText(lang, "読み戻したパラメータが送信したものと異なります：\n",
+                                  "The parameters read back differ from those sent:\n") +
+                         FormatComparison(*result.ReadBackDifferences, lang, kConfirmLines);
+            const std::vector<std::string> lines = ComparisonLines(*result.ReadBackDifferences, lang);
+            if (lines.size() > kConfirmLines) {
+                details = joinLines(lines);
             }
         }
-        if (difference.empty()) {
-            result.Outcome = ParamSendOutcome::Verified;
-            text += pickText(lang, "読み戻して照合しました：プリンタは送信したパラメータを保持しています。",
-                             "Read back and verified: the printer holds the parameters sent.");
-        } else {
-            result.Outcome = ParamSendOutcome::VerifyFailed;
-            icon = Icon::Error;
-            text += pickText(lang, "照合に失敗しました（verify failed）。", "Verify failed.") +
-                    std::string("\n") + difference;
-        }
+        text += pickText(lang, "照合に失敗しました（verify failed）。", "Verify failed.") +
+                std::string("\n") + difference;
+        break;
+    }
     }
     if (result.Backup) {
         text += "\n\n" + backupLine(result.Backup, lang);

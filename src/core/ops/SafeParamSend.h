@@ -7,11 +7,16 @@
 // message tells the result. A backup receive that fails asks whether to send
 // without a backup.
 //
+// The steps themselves (SendParamsSafely) ask their two questions through
+// ParamSendChoices and report what they found, so qeltool's send-params and
+// fleet run the same sequence with answers of their own.
+//
 // The printer's texts and paths in the messages are UTF-8 display texts;
 // printer-side names are cp932.
 
 #include "core/net/TransferJob.h"
 #include "core/ops/DateTimeText.h"
+#include "core/params/ImageCompare.h"
 #include "core/params/ModelData.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
@@ -56,6 +61,8 @@ struct ParamSendSetup {
     // definitions (the explanations; may be null).
     TModelData Type;
     const TQELFormatData* Definitions = nullptr;
+    // Whether the image is read back and compared after the send.
+    bool Verify = true;
 };
 
 enum class ParamSendOutcome {
@@ -64,18 +71,48 @@ enum class ParamSendOutcome {
     Verified,    // sent, and the printer gives back what was sent
     VerifyFailed,// sent, but the printer gives back something else
     NotVerified, // sent; the read-back did not complete
+    Sent,        // sent; no read-back was asked for (ParamSendSetup::Verify)
 };
 
 struct ParamSendResult {
     ParamSendOutcome Outcome = ParamSendOutcome::Stopped;
     std::optional<std::filesystem::path> Backup;
+    // The printer's image before the send against the image sent; when it
+    // is not known, ChangesUnknown says why (UTF-8, a sentence to show).
+    std::optional<ImageComparison> Changes;
+    std::string ChangesUnknown;
+    // VerifyFailed: what the read-back differs in, or (no comparison) why
+    // it does not match; NotVerified: why there was no read-back.
+    std::optional<ImageComparison> ReadBackDifferences;
+    std::string ReadBackProblem;
 };
+
+// The two questions of a send. The window asks the user; qeltool answers
+// from its options.
+class ParamSendChoices {
+public:
+    virtual ~ParamSendChoices() = default;
+    // No backup could be kept, for the reason `why` (UTF-8): send anyway?
+    virtual bool SendWithoutBackup(const std::string& why) = 0;
+    // The backup is kept (result.Backup) and the changes are known
+    // (result.Changes) or not (result.ChangesUnknown): send now?
+    virtual bool ConfirmSend(const ParamSendResult& result) = 0;
+};
+
+// The steps without a word to the user: the backup receive and file, the
+// changes, the send and the read-back check. `decoded` as for RunParamSend.
+// Transfers that do not complete end the steps (a cancelled backup receive
+// asks nothing).
+ParamSendResult SendParamsSafely(const ParamSendSetup& setup, LanHost& host,
+                                 const std::vector<std::uint8_t>& image,
+                                 const TQELParamData* decoded, ParamSendChoices& choices);
 
 // The changes the confirmation shows in its text; the full list goes to
 // the box's details.
 inline constexpr std::size_t kConfirmLines = 20;
 
-// Runs the whole send of `image`. `decoded`, when given, is that image
+// Runs the whole send of `image` with the window's questions and completion
+// message. `decoded`, when given, is that image
 // already decoded with setup.Type (the editor's own); otherwise the bytes
 // are decoded here, and an image that does not decode is still sent,
 // compared byte for byte.
