@@ -11,6 +11,7 @@
 #include "support/TftpdHpa.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -167,6 +168,40 @@ TEST_F(SendParams, NothingIsSentWithoutABackup) {
     EXPECT_EQ(run(args(), &err), 1) << err;
     EXPECT_NE(err.find("nothing was sent"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(server_->path("params.prm")));
+}
+
+// Without --backup-dir the backups go where the program keeps its data: a
+// copy of qeltool with no Config.ini beside it is an installed one and uses
+// $XDG_DATA_HOME/qel/backups; a portable copy (a writable folder with a
+// Config.ini) keeps them beside itself.
+TEST_F(SendParams, TheDefaultBackupFolderFollowsTheProgramsPlace) {
+    const fs::path installed = fs::path(dir_.file("installed"));
+    const fs::path portable = fs::path(dir_.file("portable"));
+    for (const fs::path& folder : {installed, portable}) {
+        fs::create_directories(folder);
+        fs::copy_file(kQeltool, folder / "qeltool");
+    }
+    fs::copy_file(dir_.file("Config.ini"), portable / "Config.ini");
+    const fs::path data = fs::path(dir_.file("data"));
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    std::vector<std::string> noFolder = args();
+    noFolder.erase(noFolder.begin() + 7, noFolder.begin() + 9);
+    for (const auto& [program, expected] :
+         {std::pair{installed, data / "qel" / "backups" / "127.0.0.1"},
+          std::pair{portable, portable / "backups" / "127.0.0.1"}}) {
+        Qeltool tool(noFolder, (program / "qeltool").string());
+        EXPECT_EQ(tool.wait(), 0) << program << "\n" << tool.err() << tool.out();
+        const std::vector<fs::path> kept = backupsIn(expected);
+        ASSERT_EQ(kept.size(), 1U) << expected << "\n" << tool.out();
+        EXPECT_NE(tool.out().find(kept[0].string()), std::string::npos) << tool.out();
+    }
+    if (saved != nullptr) {
+        ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 } // namespace
