@@ -108,7 +108,7 @@ ParamSendReport SendParamsToPrinter(const ParamSendJob& job, qel::TftpReporter& 
                                     const std::function<void(const qel::ParamSendResult&)>& beforeSend) {
     const qel::TQELIniFile& settings = *job.source->settings;
     qel::ParamSendSetup setup;
-    setup.Language = settings.Language;
+    setup.Language = job.language.empty() ? settings.Language : job.language;
     setup.ReceiveName = settings.PRFileName;
     setup.SendName = settings.PSFileName;
     setup.BackupFolder = job.backupFolder;

@@ -42,6 +42,7 @@ struct ParamSendJob {
     const ParamSendSource* source = nullptr;
     std::filesystem::path backupFolder;
     bool verify = true;
+    std::string language; // of the texts; empty: Config.ini's
     std::function<qel::LocalDateTime()> clock = qel::LocalTimeNow;
 };
 
