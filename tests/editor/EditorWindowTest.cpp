@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QTableWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -161,6 +162,66 @@ TEST_F(EditorWindow, TheBackupEntryOpensTheNewestBackupOfThePrinter) {
     EXPECT_EQ(cell(0, 3), QStringLiteral("0032"));
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("T120240102-080000.prm")))
         << form->windowTitle().toStdString();
+}
+
+// Compare with... marks the rows in their text colour and the row header,
+// keeps the range colours, counts in the status bar, and ends with New.
+TEST_F(EditorWindow, CompareWithAFileMarksTheRowsAndCountsThem) {
+    QMenu* file = form->findChild<QMenu*>(QStringLiteral("File1"));
+    ASSERT_NE(file, nullptr);
+    const QList<QAction*> entries = file->actions();
+    const qsizetype backup = entries.indexOf(action("OpenBackup1"));
+    ASSERT_GE(backup, 0);
+    ASSERT_LT(backup + 1, entries.size());
+    QMenu* compare = entries[backup + 1]->menu();
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->objectName(), QStringLiteral("Compare1"));
+    EXPECT_FALSE(action("CompareFile1")->isEnabled()); // no image yet
+    EXPECT_FALSE(action("ComparePrinter1")->isEnabled());
+
+    openImage("T1_a.bin", {{0x10, {0x00, 0x32}}, {0x20, {1}}});
+    EXPECT_TRUE(action("CompareFile1")->isEnabled());
+    EXPECT_FALSE(list->verticalHeader()->isVisible());
+    Bytes reference = imageHead("M", "I", "S", 5);
+    append(reference, recordBytes(0x10, {0x01, 0x2C}));
+    append(reference, recordBytes(0x21, {9}));
+    reference.resize(2048, 0xFF);
+    const std::string path = dir.dir().file("ref.bin");
+    writeFile(path, asString(reference));
+    dialogs.files.push_back(path);
+    action("CompareFile1")->trigger();
+
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(column0(), (QStringList{"0010", "0020", "0021"}));
+    const auto role = [this](int row, int which) {
+        return list->model()->index(row, 1).data(which);
+    };
+    EXPECT_EQ(role(0, Qt::ForegroundRole).value<QColor>(), ParamListModel::kChanged);
+    EXPECT_EQ(role(1, Qt::ForegroundRole).value<QColor>(), ParamListModel::kAdded);
+    EXPECT_EQ(role(2, Qt::ForegroundRole).value<QColor>(), ParamListModel::kRemoved);
+    EXPECT_TRUE(role(0, Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(role(2, Qt::FontRole).value<QFont>().strikeOut());
+    // The range colours stay: 50 inside; the reference's 9 has no range.
+    EXPECT_EQ(role(0, Qt::BackgroundRole).value<QColor>(), ParamListModel::kInRange);
+    EXPECT_EQ(role(0, Qt::ToolTipRole).toString(), QString::fromUtf8("比較先の値： 300"));
+    // The reference's own row cannot be ticked.
+    EXPECT_TRUE(list->model()->index(1, 0).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(list->model()->index(2, 0).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(list->verticalHeader()->isVisible());
+    QStringList header;
+    for (int r = 0; r < 3; ++r) {
+        header << list->model()->headerData(r, Qt::Vertical).toString();
+    }
+    EXPECT_EQ(header, (QStringList{"*", "+", "-"}));
+    auto* counts = form->findChild<QLabel*>(QStringLiteral("StatusPanel4"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(counts->isVisible());
+    EXPECT_EQ(counts->text(), QString::fromUtf8("比較（ref.bin）： 変更 1、追加 1、削除 1"));
+
+    action("New1")->trigger();
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_FALSE(counts->isVisible());
+    EXPECT_FALSE(list->verticalHeader()->isVisible());
 }
 
 // The colours follow the range rule edits are checked with: a value equal

@@ -932,6 +932,118 @@ TEST(ParamEditor, SendWhosePrinterKeepsTheOldImageFailsTheCheck) {
     EXPECT_EQ(zero.dialogs.messages.back().caption, "ファイル名確認");
 }
 
+// The marks of the rows, in the displayed order: ID and mark.
+std::vector<std::pair<std::string, RowMark>> marks(const TParamEditor& editor) {
+    std::vector<std::pair<std::string, RowMark>> out;
+    for (const ListRow& r : editor.List().Rows()) {
+        out.emplace_back(r.Texts.DataId, r.Mark);
+    }
+    return out;
+}
+
+TEST(ParamEditor, CompareWithAFileMarksTheRowsUntilTheNextNewOpenOrReceive) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPRFileName=params.prm\r\n"
+                  "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    // The list: 0010 = 1 (changed from 2), 0020 (only here), 0030; the
+    // reference also has a second 0010 the list lacks.
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x30, {}}})));
+    const std::string reference = rig.put(
+        "ref.bin", EditorRig::image({{0x10, {0, 2}}, {0x30, {}}, {0x10, {0, 200}}}));
+    rig.dialogs.files.push_back(reference);
+    rig.editor->CompareWithFile();
+    ASSERT_TRUE(rig.editor->Comparison().has_value());
+    using M = RowMark;
+    EXPECT_EQ(marks(*rig.editor), (std::vector<std::pair<std::string, RowMark>>{
+                                      {"0010", M::Changed},
+                                      {"0020", M::Added},
+                                      {"0030", M::None},
+                                      {"0010", M::Removed}}));
+    const std::vector<ListRow>& rows = rig.editor->List().Rows();
+    EXPECT_EQ(rows[0].ReferenceValue, "2");
+    EXPECT_EQ(rows[0].Colour, RowColour::InRange);
+    // The record only the reference has keeps its range colour: 200 > 100.
+    EXPECT_EQ(rows[3].ReferenceValue, "200");
+    EXPECT_EQ(rows[3].Colour, RowColour::OutOfRange);
+    EXPECT_EQ(rig.view.status[4], "Compared with ref.bin: 1 changed, 1 added, 1 removed");
+
+    // The reference's own row is no record: it cannot be ticked, erased or edited.
+    rig.editor->SetRowChecked(3, true);
+    EXPECT_FALSE(rows[3].Checked);
+    rig.editor->EditRow(3);
+    EXPECT_TRUE(rig.view.requests.empty());
+    EXPECT_EQ(rig.dialogs.messages.back().text,
+              "This row is a record only the compared image has; it cannot be edited.");
+
+    // Sorted by ID the removed record sits among its own kind.
+    rig.editor->SortByColumn(kColumnDataId);
+    EXPECT_EQ(marks(*rig.editor), (std::vector<std::pair<std::string, RowMark>>{
+                                      {"0010", M::Changed},
+                                      {"0010", M::Removed},
+                                      {"0020", M::Added},
+                                      {"0030", M::None}}));
+    rig.editor->SortByColumn(kColumnDataId);
+    rig.editor->SortByColumn(kColumnDataId); // image order again
+
+    // Edits keep the marks true: 0010 back to the reference's value.
+    rig.view.edits.push_back(Bytes{0, 2});
+    rig.editor->EditRow(0);
+    EXPECT_EQ(rig.editor->List().Rows()[0].Mark, M::None);
+    EXPECT_EQ(rig.view.status[4], "Compared with ref.bin: 0 changed, 1 added, 1 removed");
+    rig.view.undo(*rig.editor);
+    EXPECT_EQ(rig.editor->List().Rows()[0].Mark, M::Changed);
+
+    // A file that does not read as an image leaves the comparison as it was.
+    rig.dialogs.files.push_back(rig.put("bad.bin", Bytes(600, 0x00)));
+    rig.editor->CompareWithFile();
+    EXPECT_EQ(rig.dialogs.messages.back().caption, kImageErrorCaption);
+    EXPECT_EQ(rig.view.status[4], "Compared with ref.bin: 1 changed, 1 added, 1 removed");
+
+    // New ends it, and so do Open and Receive.
+    ASSERT_FALSE(rig.editor->Modified()); // the undo took the edit back
+    rig.dialogs.answers = {Answer::Ok};
+    rig.editor->NewImage();
+    EXPECT_FALSE(rig.editor->Comparison().has_value());
+    EXPECT_EQ(rig.view.status[4], "");
+    for (const ListRow& r : rig.editor->List().Rows()) {
+        EXPECT_EQ(r.Mark, M::None);
+    }
+    const auto compareAndEnd = [&](const std::function<void()>& end) {
+        rig.dialogs.files.push_back(reference);
+        rig.editor->CompareWithFile();
+        ASSERT_TRUE(rig.editor->Comparison().has_value());
+        end();
+        EXPECT_FALSE(rig.editor->Comparison().has_value());
+        EXPECT_EQ(rig.view.status[4], "");
+    };
+    compareAndEnd([&] { rig.open(rig.put("TYPEA_y.bin", EditorRig::image({{0x30, {}}}))); });
+    Bytes printer = EditorRig::image({{0x20, {7}}});
+    rig.actAsPrinter(printer);
+    compareAndEnd([&] { rig.editor->Receive(); });
+}
+
+TEST(ParamEditor, CompareWithThePrinterReceivesItsCurrentImage) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPRFileName=params.prm\r\n"
+                  "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}})));
+    Bytes printer = EditorRig::image({{0x10, {0, 1}}, {0x20, {3}}});
+    rig.actAsPrinter(printer);
+    rig.editor->CompareWithPrinter();
+    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorRead}));
+    EXPECT_EQ(rig.host.jobs[0].RemoteFileName, "params.prm");
+    EXPECT_EQ(marks(*rig.editor), (std::vector<std::pair<std::string, RowMark>>{
+                                      {"0010", RowMark::None}, {"0020", RowMark::Removed}}));
+    EXPECT_EQ(rig.view.status[4], "Compared with the printer: 0 changed, 0 added, 1 removed");
+    // The editor's image is untouched, and nothing was asked.
+    EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 1}}}));
+    EXPECT_FALSE(rig.editor->Modified());
+
+    // A receive that does not complete changes nothing.
+    rig.host.transfer = nullptr; // cancelled
+    printer = EditorRig::image({{0x30, {}}});
+    rig.editor->CompareWithPrinter();
+    EXPECT_EQ(rig.view.status[4], "Compared with the printer: 0 changed, 0 added, 1 removed");
+}
+
 TEST(ParamEditor, TheNewestBackupOfThePrinterOpensAsAFile) {
     EditorRig rig;
     // None yet: said, with the folder it looks in.

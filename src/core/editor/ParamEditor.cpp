@@ -117,7 +117,16 @@ void TParamEditor::updateEditCommands() {
 // -------------------------------------------------------------------- list
 
 void TParamEditor::RefillList() {
-    list_.Refill(image_.Records, definitions_.get());
+    if (reference_) {
+        comparison_ = CompareImages(*reference_, image_, definitions_.get());
+        list_.Refill(image_.Records, definitions_.get(), &*comparison_, &reference_->Records);
+        view_.SetStatusText(4, pickText(Language(), "比較（" + referenceName_ + "）： ",
+                                        "Compared with " + referenceName_ + ": ") +
+                                   ComparisonSummary(*comparison_, Language()));
+    } else {
+        comparison_.reset();
+        list_.Refill(image_.Records, definitions_.get());
+    }
     view_.RowsReset();
     view_.SetStatusText(0,
                         DataSizeText(Language(), UsedImageBytes(image_.Records), image_.ImageSize));
@@ -233,6 +242,7 @@ void TParamEditor::Receive() {
         imageError(parsed, *received);
         return;
     }
+    endComparison();
     RefillList();
     enableImageCommands(true);
     file_.MadeNew(ComboText());

@@ -191,6 +191,17 @@ public:
     // as Open would; says so when there is none yet.
     void OpenNewestBackup();
 
+    // Compare with...: the rows that differ from a reference image (a file,
+    // or the printer's current image by a receive) are marked (ListRow::
+    // Mark, with a row for each record only the reference has) and counted
+    // in status panel 4, until the next New, Open or Receive. Edits keep the
+    // marks up to date. The reference is read with the current machine type.
+    void CompareWithFile();
+    void CompareWithFile(const std::filesystem::path& path);
+    void CompareWithPrinter();
+    // The comparison shown, or nothing.
+    [[nodiscard]] const std::optional<ImageComparison>& Comparison() const { return comparison_; }
+
     // The printer. Send keeps the printer's image as a backup, asks with
     // the changes listed, sends and reads back (SafeParamSend.h).
     void Receive();
@@ -240,6 +251,11 @@ private:
     void commitChange(RecordsChange change);
     // A new image took the place of the old: nothing to save, a new history.
     void restartHistory();
+    // Takes `bytes` as the reference of Compare with... (`name`: how the
+    // status bar names it, UTF-8), or says why they do not read.
+    void compareWith(std::vector<std::uint8_t> bytes, std::string name);
+    // New, Open and Receive end the comparison (before their refill).
+    void endComparison();
     bool saveBinary(const std::filesystem::path& path);
     bool saveCsv(const std::filesystem::path& path);
     void fileError(const std::string& what, const std::filesystem::path& path,
@@ -265,6 +281,11 @@ private:
     EditorFile file_;
     ChangeCount changes_;
     EditorTransfers transfers_;
+    // Compare with...: the reference, its name, and the comparison of the
+    // reference (old) with the image (new) as the list last showed it.
+    std::optional<TQELParamData> reference_;
+    std::string referenceName_;
+    std::optional<ImageComparison> comparison_;
 };
 
 // Column widths as Config.ini keeps them: "64,256,50,160,50,50".

@@ -63,6 +63,7 @@ void TParamEditor::NewImage() {
         return;
     }
     image_.NewImage(currentTypeData_);
+    endComparison();
     RefillList();
     enableImageCommands(true);
     file_.MadeNew(ComboText());
@@ -123,6 +124,7 @@ void TParamEditor::OpenFile(const fs::path& path) {
     }
     image_.TakeImage(opened);
     image_.FirmVersion.clear();
+    endComparison();
     RefillList();
     view_.FocusList();
     enableImageCommands(true);

@@ -8,8 +8,12 @@ void ParamList::SetSort(std::int32_t sortState, std::int32_t columnToSort) {
     SanitiseSortSettings(sortState_, columnToSort_);
 }
 
-void ParamList::Refill(const TParams& records, const TQELFormatData* definitions) {
+void ParamList::Refill(const TParams& records, const TQELFormatData* definitions,
+                       const ImageComparison* comparison, const TParams* reference) {
     rows_ = MakeListRows(records, definitions);
+    if (comparison != nullptr && reference != nullptr) {
+        MarkComparedRows(rows_, *comparison, *reference, definitions);
+    }
     SortRows(rows_, sortState_, columnToSort_);
 }
 
@@ -30,7 +34,7 @@ std::optional<std::size_t> ParamList::FindId(std::string_view text, bool& valid)
 }
 
 void ParamList::SetChecked(std::size_t row, bool checked) {
-    if (row < rows_.size()) {
+    if (row < rows_.size() && rows_[row].IsRecord()) {
         rows_[row].Checked = checked;
     }
 }
@@ -38,20 +42,25 @@ void ParamList::SetChecked(std::size_t row, bool checked) {
 std::vector<std::size_t> ParamList::CheckedRecords() const {
     std::vector<std::size_t> records;
     for (const ListRow& row : rows_) {
-        if (row.Checked && row.Tag >= 0) {
+        if (row.Checked && row.IsRecord() && row.Tag >= 0) {
             records.push_back(static_cast<std::size_t>(row.Tag));
         }
     }
     return records;
 }
 
-std::size_t ParamList::RecordOf(std::size_t row) const {
-    return static_cast<std::size_t>(rows_.at(row).Tag);
+std::optional<std::size_t> ParamList::RecordOf(std::size_t row) const {
+    const ListRow& r = rows_.at(row);
+    if (!r.IsRecord() || r.Tag < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(r.Tag);
 }
 
 std::optional<std::size_t> ParamList::RowOf(std::size_t record) const {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].Tag >= 0 && static_cast<std::size_t>(rows_[i].Tag) == record) {
+        if (rows_[i].IsRecord() && rows_[i].Tag >= 0 &&
+            static_cast<std::size_t>(rows_[i].Tag) == record) {
             return i;
         }
     }

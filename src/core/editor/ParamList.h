@@ -23,8 +23,12 @@ public:
     [[nodiscard]] std::int32_t SortState() const { return sortState_; }
     [[nodiscard]] std::int32_t ColumnToSort() const { return columnToSort_; }
 
-    // The rows of every record, sorted; no row is ticked.
-    void Refill(const TParams& records, const TQELFormatData* definitions);
+    // The rows of every record, sorted; no row is ticked. With a
+    // comparison (of `reference`, old, with `records`, new) the rows are
+    // marked and the records only the reference has get rows of their own
+    // (MarkComparedRows), which cannot be ticked.
+    void Refill(const TParams& records, const TQELFormatData* definitions,
+                const ImageComparison* comparison = nullptr, const TParams* reference = nullptr);
     // A click on a column header: ascending, descending, image order on the
     // same column; another sortable column starts ascending. False (and
     // nothing changes) for the other columns and while there is no image.
@@ -42,8 +46,9 @@ public:
     void SetChecked(std::size_t row, bool checked);
     // The image positions of the records whose rows are ticked.
     [[nodiscard]] std::vector<std::size_t> CheckedRecords() const;
-    // The image position of the record a row shows, and the row of a record.
-    [[nodiscard]] std::size_t RecordOf(std::size_t row) const;
+    // The image position of the record a row shows (nothing for a row of a
+    // record only the reference has), and the row of a record.
+    [[nodiscard]] std::optional<std::size_t> RecordOf(std::size_t row) const;
     [[nodiscard]] std::optional<std::size_t> RowOf(std::size_t record) const;
 
 private:

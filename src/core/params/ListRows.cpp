@@ -216,6 +216,34 @@ std::vector<ListRow> MakeListRows(const TParams& records, const TQELFormatData* 
     return rows;
 }
 
+void MarkComparedRows(std::vector<ListRow>& rows, const ImageComparison& comparison,
+                      const TParams& reference, const TQELFormatData* formats) {
+    const std::int32_t recordCount = static_cast<std::int32_t>(rows.size());
+    for (const RecordChange& change : comparison.Records) {
+        if (change.Kind == RecordChangeKind::Removed) {
+            if (change.OldIndex < 0 || static_cast<std::size_t>(change.OldIndex) >= reference.size()) {
+                continue;
+            }
+            const TParamRecord& r = reference[static_cast<std::size_t>(change.OldIndex)];
+            const TFormat* def = DefinitionOf(formats, r.DataId);
+            ListRow& row = rows.emplace_back();
+            MakeRowTexts(r, def, row.Texts);
+            row.Tag = recordCount + change.OldIndex;
+            row.SizeValue = static_cast<std::int32_t>(r.Size());
+            row.Colour = ColorRow(r, def);
+            row.Mark = RowMark::Removed;
+            row.ReferenceValue = change.OldValue;
+            continue;
+        }
+        if (change.NewIndex < 0 || change.NewIndex >= recordCount) {
+            continue;
+        }
+        ListRow& row = rows[static_cast<std::size_t>(change.NewIndex)];
+        row.Mark = change.Kind == RecordChangeKind::Added ? RowMark::Added : RowMark::Changed;
+        row.ReferenceValue = change.OldValue;
+    }
+}
+
 bool ListColumnClick(std::int32_t& sortState, std::int32_t& columnToSort, int column,
                      bool hasImage) {
     if (!hasImage || column < 0 || column > kColumnSize) {

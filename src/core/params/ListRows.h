@@ -4,6 +4,7 @@
 // about them lives here, so the command-line tool lists exactly what the
 // window shows.
 
+#include "core/params/ImageCompare.h"
 #include "core/params/ParamRows.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
@@ -30,12 +31,23 @@ inline constexpr int kColumnCount = 6;
 // when there is no range or no value to check (see CheckRange).
 enum class RowColour { Default, InRange, OutOfRange };
 
+// How a row differs from the image the list is compared with ("Compare
+// with..."): a record the reference lacks, one whose data differ, or one
+// only the reference has (shown as a row of its own, which is no record of
+// the image).
+enum class RowMark { None, Added, Changed, Removed };
+
 struct ListRow {
     ParamRowTexts Texts;       // columns 0 to 5, cp932
     std::int32_t Tag = 0;      // the record's position in the image
     std::int32_t SizeValue = 0;
     RowColour Colour = RowColour::Default;
     bool Checked = false;
+    RowMark Mark = RowMark::None;
+    // Changed and Removed: the reference's value as the comparison shows it
+    // (cp932 for ID 5).
+    std::string ReferenceValue;
+    [[nodiscard]] bool IsRecord() const { return Mark != RowMark::Removed; }
 };
 
 // The list's text comparison: byte by byte, a-z counted as A-Z (inside
@@ -56,6 +68,14 @@ RowColour ColorRow(const TParamRecord& record, const TFormat* definition);
 
 // The rows of every record, in image order, unsorted.
 std::vector<ListRow> MakeListRows(const TParams& records, const TQELFormatData* formats);
+
+// Marks the rows of an image's records (MakeListRows, before sorting) by
+// `comparison` of `reference` (old) with that image (new), and appends a
+// row for each record only the reference has: its Tag is the image's
+// record count plus its position in the reference, so image order shows
+// those rows last.
+void MarkComparedRows(std::vector<ListRow>& rows, const ImageComparison& comparison,
+                      const TParams& reference, const TQELFormatData* formats);
 
 // A click on column `column`: cycles ascending, descending, image order on
 // the same column; another sortable column starts ascending. Returns false

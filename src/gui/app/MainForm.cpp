@@ -97,6 +97,14 @@ TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* p
         ui->StatusBar1->addWidget(panel, i == 3 ? 1 : 0);
         statusPanels_[i] = panel;
     }
+    // The editor's comparison counts, shown only while it compares.
+    auto* comparePanel = new QLabel(ui->StatusBar1);
+    comparePanel->setObjectName(QStringLiteral("StatusPanel4"));
+    comparePanel->setFrameShape(QFrame::Panel);
+    comparePanel->setFrameShadow(QFrame::Sunken);
+    comparePanel->hide();
+    ui->StatusBar1->addPermanentWidget(comparePanel);
+    statusPanels_[4] = comparePanel;
     ui->StatusBar1->hide();
     for (QMenu* menu : {ui->File1, ui->Edit1, ui->Comm1, ui->Tool1, ui->C1}) {
         menu->menuAction()->setVisible(false);

@@ -163,7 +163,7 @@ private:
     TConfigDlg* configDlg_ = nullptr;
     TVersionDlg* versionDlg_ = nullptr;
     TCommDlg* commDlg_ = nullptr;
-    QLabel* statusPanels_[4] = {};
+    QLabel* statusPanels_[5] = {};
     bool destroyed_ = false;
     bool editorShown_ = false;
 };
