@@ -282,6 +282,54 @@ TEST_F(LanEndToEnd, EditorReceivesAndSendsTheImage) {
     EXPECT_TRUE(form->Editor->editor().Modified());
 }
 
+// The editor's send in the window asks as the button does: Cancel leaves the
+// printer alone (the backup is kept), OK sends and the read-back matches.
+TEST_F(LanEndToEnd, EditorSendAnsweredCancelThenOk) {
+    test::Bytes held = test::imageHead("M", "I", "S", 5);
+    test::append(held, test::recordBytes(0x0010, {0x01, 0x2C}));
+    held.resize(2048, 0xFF);
+    server->put("*.prm", held, true);
+    test::Bytes mine = test::imageHead("M", "I", "S", 5);
+    test::append(mine, test::recordBytes(0x0010, {0x00, 0x32}));
+    mine.resize(2048, 0xFF);
+    const std::string file = (dir.path() / "T_mine.bin").string();
+    test::writeFile(file, test::asString(mine));
+    start("");
+    form->ShowEditor();
+    form->Editor->editor().OpenFile(file);
+    auto* send = form->findChild<QAction*>(QStringLiteral("ParamSend"));
+    ASSERT_NE(send, nullptr);
+    const std::filesystem::path backups = dir.path() / "backups" / "127.0.0.1";
+    const auto backupCount = [&] {
+        return std::distance(std::filesystem::directory_iterator(backups),
+                             std::filesystem::directory_iterator());
+    };
+
+    dialogs.messages.clear();
+    dialogs.answers = {Answer::Cancel};
+    send->trigger();
+    EXPECT_EQ(server->get("*.prm"), held);
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].caption, "パラメータ送信");
+    EXPECT_EQ(dialogs.messages[0].buttons, Buttons::OkCancel);
+    EXPECT_NE(dialogs.messages[0].text.find("変更 1、追加 0、削除 0\n  変更 0010: 300 → 50"),
+              std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_EQ(backupCount(), 1);
+
+    dialogs.messages.clear();
+    send->trigger(); // OK
+    EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
+    EXPECT_EQ(server->get("*.prm"), form->Editor->editor().Image().Image);
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    EXPECT_EQ(dialogs.messages[1].caption, "データ送信");
+    EXPECT_EQ(dialogs.messages[1].icon, Icon::Information);
+    EXPECT_TRUE(dialogs.messages[1].text.starts_with(
+        "データ送信が終了しました。\n\n読み戻して照合しました"))
+        << dialogs.messages[1].text;
+    EXPECT_EQ(backupCount(), 2);
+}
+
 // A LAN operation between Open and Save or Send leaves the editor's image
 // alone: the operation owns its own transfer data.
 TEST_F(LanEndToEnd, LanOperationLeavesTheEditorsImageAlone) {
