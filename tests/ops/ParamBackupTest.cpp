@@ -23,7 +23,12 @@ TEST(ParamBackup, FolderBesideAPortableProgramElseThePerUserDataFolder) {
     // Nowhere of one's own: the settings' folder.
     EXPECT_EQ(BackupFolderFor({"/home/u/.config/qel", "/usr/share/qel", false}, {}),
               fs::path("/home/u/.config/qel") / "backups");
+}
 
+// The per-user data folder from the environment (POSIX: the Windows build
+// leaves the per-user folder cases out, as the settings tests do).
+#ifndef _WIN32
+TEST(ParamBackup, EnvironmentGivesTheUserDataHome) {
     // $XDG_DATA_HOME counts only when absolute; else $HOME/.local/share.
     const char* savedXdg = std::getenv("XDG_DATA_HOME");
     const char* savedHome = std::getenv("HOME");
@@ -41,6 +46,7 @@ TEST(ParamBackup, FolderBesideAPortableProgramElseThePerUserDataFolder) {
     savedXdg != nullptr ? ::setenv("XDG_DATA_HOME", xdg.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
     savedHome != nullptr ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
 }
+#endif
 
 TEST(ParamBackup, NamesOfPrintersAndFiles) {
     const std::pair<const char*, const char*> hosts[] = {
