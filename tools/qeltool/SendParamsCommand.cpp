@@ -83,10 +83,16 @@ int runSendParams(const SendParamsArgs& args) {
         return kExitCancelled;
     }
 
+    if (address->empty()) {
+        // As the fleet does: no aim at the broadcast address for a send.
+        writeErrText(args.host + ": " +
+                     qel::pickText(lang, "ホスト名が見つかりません（何も送信していません）\n",
+                                   "host name not found (nothing was sent)\n"));
+        return kExitFailed;
+    }
+
     ParamSendJob job;
-    // A name that resolves to nothing aims where the socket's own look-up
-    // would: nobody answers and the receive times out.
-    job.address = address->empty() ? "255.255.255.255" : *address;
+    job.address = *address;
     job.hostName = args.host;
     job.port = args.port;
     job.source = &source;
