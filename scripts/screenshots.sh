@@ -1,27 +1,42 @@
 #!/usr/bin/env bash
-# Writes PNG pictures of the main window, its two menus and the options and
+# Writes PNG pictures of the main window, its menus and the options and
 # version dialogs, and of the parameter editor with a sample image (rows in
 # and out of range) and its menus, once with Japanese and once with English
 # captions, taken under a virtual X display. Builds nothing.
 #
 #   scripts/screenshots.sh OUTPUT_DIR [PROGRAM_DIR]
+#   scripts/screenshots.sh --readme [PROGRAM_DIR]
 #
 # PROGRAM_DIR is the folder holding QEL and its Config.ini (default
 # build/default/program). The program runs from a temporary copy of it, so
-# the folder's Config.ini is left alone.
+# the folder's Config.ini is left alone. --readme writes only the README's
+# pictures (the main window and the editor in both languages) into docs/ of
+# the checkout, reduced to 64 colours to keep them small.
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+readme=0
+if [ "${1:-}" = --readme ]; then
+  readme=1
+  shift
+  if [ $# -gt 1 ]; then
+    echo "usage: $0 --readme [PROGRAM_DIR]" >&2
+    exit 2
+  fi
+  out=$(cd "$(dirname "$0")/.." && pwd)/docs
+  program=${1:-build/default/program}
+elif [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: $0 OUTPUT_DIR [PROGRAM_DIR]" >&2
+  echo "       $0 --readme [PROGRAM_DIR]" >&2
   exit 2
+else
+  out=$1
+  program=${2:-build/default/program}
 fi
-out=$1
-program=${2:-build/default/program}
 if [ ! -x "$program/QEL" ]; then
   echo "$0: no QEL in $program (build it first)" >&2
   exit 1
 fi
-for tool in xvfb-run xauth; do
+for tool in xvfb-run xauth convert; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
 mkdir -p "$out"
@@ -70,6 +85,13 @@ for lang in Japanese English; do
   for picture in MainForm Editor; do
     [ -f "$shots/$picture.png" ] || { echo "$0: no $picture.png with Language=$lang" >&2; exit 1; }
   done
+  if [ "$readme" = 1 ]; then
+    for picture in MainForm Editor; do
+      convert "$shots/$picture.png" +dither -colors 64 "PNG8:$out/$picture-$lang.png"
+      echo "$out/$picture-$lang.png"
+    done
+    continue
+  fi
   for png in "$shots"/*.png; do
     name=$(basename "$png" .png)
     cp "$png" "$out/$name-$lang.png"

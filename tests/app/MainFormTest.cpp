@@ -1,6 +1,7 @@
 #include "support/ProgramDir.h"
 
 #include "gui/app/MainForm.h"
+#include "gui/editor/ParamListModel.h"
 #include "gui/settings/ConfigDlg.h"
 #include "gui/settings/VersionDlg.h"
 #include "support/ModalAnswerer.h"
@@ -91,6 +92,8 @@ const Caption kCaptions[] = {
     {"C1", "通信切替(&C)", "通信切替(&C)"},
     {"CommTypeSerial", "シリアル通信(&S)", "シリアル通信(&S)"},
     {"CommTypeUdp", "UDP/IP通信(&U)", "UDP/IP通信(&U)"},
+    {"View1", "表示(&V)", "View(&V)"},
+    {"ParamEditor1", "パラメータエディタ(&E)", "Parameter editor(&E)"},
     {"Help1", "ヘルプ(&H)", "Help(&H)"},
     {"Ver1", "バージョン情報(&A)", "Version(&A)"},
     {"Label1", "機種：", "Machine Type："},
@@ -241,10 +244,17 @@ TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
     }
     EXPECT_EQ(chain, expected);
 
-    // The two visible menus with their icons; the editor's menus hidden.
-    for (const char* visible : {"Setup1", "Help1"}) {
-        EXPECT_TRUE(child<QMenu>(form, visible)->menuAction()->isVisible()) << visible;
+    // The visible menus, the View menu between Setup and Help, with their
+    // icons; the editor's menus hidden.
+    QStringList shownMenus;
+    for (QAction* a : form.menuBar()->actions()) {
+        if (a->isVisible()) {
+            shownMenus << a->menu()->objectName();
+        }
     }
+    EXPECT_EQ(shownMenus, QStringList({"Setup1", "View1", "Help1"}));
+    EXPECT_TRUE(child<QAction>(form, "ParamEditor1")->isCheckable());
+    EXPECT_FALSE(child<QAction>(form, "ParamEditor1")->isChecked());
     for (const char* hidden : {"File1", "Comm1", "Tool1", "C1"}) {
         EXPECT_FALSE(child<QMenu>(form, hidden)->menuAction()->isVisible()) << hidden;
     }
@@ -271,9 +281,13 @@ TEST(MainForm, LayoutOfTheVisibleAndHiddenControls) {
         }
         EXPECT_EQ(panel->parentWidget(), child<QStatusBar>(form, "StatusBar1"));
     }
+    // The design widths, widened where a caption needs more.
     const int columnWidths[] = {64, 256, 50, 160, 50, 50};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(child<QTableView>(form, "ListView1")->columnWidth(i), columnWidths[i]);
+        EXPECT_EQ(child<QTableView>(form, "ListView1")->columnWidth(i),
+                  std::max(columnWidths[i],
+                           form.Editor->MinimumColumnWidths()[static_cast<std::size_t>(i)]))
+            << i;
     }
 
     EXPECT_EQ(form.Editor->editor().CommType(), 0);
@@ -720,6 +734,245 @@ TEST(MainForm, LanguageSwitchWithTheRealBoxReachesConfigAtExit) {
     form->close();
     form.reset();
     EXPECT_EQ(dir.config().readString("InitInfo", "Language", ""), "English");
+}
+
+// --- the editor from the View menu -------------------------------------------
+
+bool editorControlsShown(TMainForm& form) {
+    bool shown = true;
+    for (const char* name : {"ToolBar1", "ListView1", "StatusBar1"}) {
+        shown = shown && child<QWidget>(form, name)->isVisible();
+    }
+    for (const char* name : {"File1", "Edit1", "Comm1", "Tool1"}) {
+        shown = shown && child<QMenu>(form, name)->menuAction()->isVisible();
+    }
+    return shown;
+}
+
+bool editorControlsHidden(TMainForm& form) {
+    bool hidden = true;
+    for (const char* name : {"ToolBar1", "ListView1", "StatusBar1"}) {
+        hidden = hidden && !child<QWidget>(form, name)->isVisible();
+    }
+    for (const char* name : {"File1", "Edit1", "Comm1", "Tool1", "C1"}) {
+        hidden = hidden && !child<QMenu>(form, name)->menuAction()->isVisible();
+    }
+    return hidden;
+}
+
+// View > Parameter editor shows the editor in the running window and hides
+// it again; the choice is kept in Config.ini for the next start.
+TEST(MainForm, ViewMenuShowsAndHidesTheEditorAndKeepsTheChoice) {
+    ProgramDir dir(configWith("", "[Window]\nTop=20\nLeft=30\n"));
+    ScriptedDialogs dialogs;
+    {
+        TMainForm form(dir.path(), &dialogs);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QSize plain = form.size();
+        QAction* entry = child<QAction>(form, "ParamEditor1");
+
+        entry->trigger();
+        EXPECT_TRUE(entry->isChecked());
+        EXPECT_TRUE(form.EditorShown());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(editorControlsShown(form));
+        EXPECT_TRUE(form.Settings->ShowEditor);
+        // Resizable now, and grown to show every column beside the buttons.
+        EXPECT_NE(form.minimumSize(), form.maximumSize());
+        EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+        auto* list = child<QTableView>(form, "ListView1");
+        QApplication::processEvents();
+        // (as far as the screen allows: the test platform's is 800 x 600)
+        const QSize desk = form.screen()->availableGeometry().size();
+        EXPECT_TRUE(list->viewport()->width() >= form.Editor->ListContentWidth() ||
+                    form.width() >= desk.width())
+            << list->viewport()->width() << " for " << form.Editor->ListContentWidth();
+        EXPECT_TRUE(form.centralWidget()->height() >= 522 || form.height() >= desk.height());
+        EXPECT_GT(form.height(), plain.height());
+
+        entry->trigger();
+        EXPECT_FALSE(entry->isChecked());
+        EXPECT_FALSE(form.EditorShown());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(editorControlsHidden(form));
+        EXPECT_FALSE(form.Settings->ShowEditor);
+        EXPECT_EQ(form.size(), plain);
+        EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed border again";
+        EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(form.centralWidget()->size(), QSize(840, 522));
+
+        entry->trigger(); // left on for the next start
+        form.close();
+    }
+    EXPECT_EQ(dir.config().readInt("Window", "ShowEditor", -1), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // The next start shows the editor; turned off, the key says so.
+    {
+        TMainForm form(dir.path(), &dialogs);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(form.EditorShown());
+        EXPECT_TRUE(editorControlsShown(form));
+        EXPECT_TRUE(child<QAction>(form, "ParamEditor1")->isChecked());
+        child<QAction>(form, "ParamEditor1")->trigger();
+        form.close();
+    }
+    EXPECT_EQ(dir.config().readInt("Window", "ShowEditor", -1), 0);
+    TMainForm off(dir.path(), &dialogs);
+    EXPECT_FALSE(off.EditorShown());
+}
+
+// A run that never touches the entry adds no key to the file.
+TEST(MainForm, PlainRunWritesNoEditorKey) {
+    ProgramDir dir(configWith(""));
+    ScriptedDialogs dialogs;
+    {
+        TMainForm form(dir.path(), &dialogs);
+        form.ShowEditor(); // as --editor does: for this run only
+        form.close();
+    }
+    EXPECT_EQ(dir.configBytes().find("ShowEditor"), std::string::npos);
+}
+
+// The editor's keys act only while its controls are shown: Ctrl+O in the
+// plain window opens nothing.
+TEST(MainForm, EditorKeysOnlyWhileTheEditorIsShown) {
+    ProgramDir dir(configWith(""));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+
+    child<QAction>(form, "ParamEditor1")->trigger();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.fileRequests.size(), 1U);
+    EXPECT_FALSE(dialogs.fileRequests[0].save);
+
+    child<QAction>(form, "ParamEditor1")->trigger();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.fileRequests.size(), 1U);
+}
+
+// Hiding the editor keeps its image and its unsaved changes; closing the
+// window still asks about them.
+TEST(MainForm, HidingTheEditorKeepsTheImageAndTheCloseQuestion) {
+    ProgramDir dir(configWith(""));
+    test::writeFile(dir.dir().file("T1.cfg"), "config:T1\r\n0x10,,2,Speed,0,100\r\n");
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    form.show();
+    child<QAction>(form, "ParamEditor1")->trigger();
+    child<QAction>(form, "New1")->trigger();
+    // Edit > Add: the pick list's first record, edited to 5.
+    {
+        ModalAnswerer answerer([](QWidget* modal) {
+            if (modal->objectName() == QStringLiteral("PickDefinitionDlg")) {
+                return clickButton(modal, QStringLiteral("OK"));
+            }
+            auto* value = modal->findChild<QLineEdit*>(QStringLiteral("ValueEdit"));
+            if (value == nullptr) {
+                return false;
+            }
+            value->setText(QStringLiteral("5"));
+            emit value->textEdited(value->text());
+            return clickButton(modal, QStringLiteral("OK"));
+        });
+        child<QAction>(form, "RecordAdd1")->trigger();
+        EXPECT_EQ(answerer.handled(), 2);
+    }
+    TParamEditor& editor = form.Editor->editor();
+    ASSERT_TRUE(editor.Modified());
+    ASSERT_EQ(editor.Image().Records, (TParams{{0x10, {0x00, 0x05}}}));
+
+    child<QAction>(form, "ParamEditor1")->trigger();
+    EXPECT_FALSE(form.EditorShown());
+    EXPECT_TRUE(editor.Modified());
+    EXPECT_EQ(editor.Image().Records.size(), 1U);
+
+    dialogs.answers = {Answer::Cancel};
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(dialogs.messages.back().buttons, Buttons::SaveDiscardCancel);
+    child<QAction>(form, "ParamEditor1")->trigger();
+    EXPECT_EQ(form.Editor->model().rowCount(), 1);
+    EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" *")));
+    dialogs.answers = {Answer::Discard};
+    EXPECT_TRUE(form.close());
+}
+
+// At its minimum size the editor's window still shows every control whole,
+// in either language.
+TEST_P(MainFormLanguage, EditorMinimumSizeShowsEveryControl) {
+    const LanguageCase& c = GetParam();
+    ProgramDir dir(configWith(c.line));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    form.ShowEditor();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), form.minimumSize());
+
+    const QRect client = form.centralWidget()->rect();
+    for (const char* name : kButtons) {
+        auto* b = child<QPushButton>(form, name);
+        EXPECT_TRUE(client.contains(b->geometry())) << name << " is cut off";
+    }
+    auto* list = child<QTableView>(form, "ListView1");
+    EXPECT_TRUE(client.contains(list->geometry()));
+    EXPECT_GE(list->width(), 100);
+    EXPECT_GE(list->height(), 50);
+
+    auto* bar = child<QToolBar>(form, "ToolBar1");
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) {
+            continue;
+        }
+        QWidget* w = bar->widgetForAction(a);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible()) << "tool bar overflows: " << a->text().toStdString();
+        EXPECT_TRUE(bar->rect().contains(w->geometry())) << a->text().toStdString();
+    }
+    auto* status = child<QStatusBar>(form, "StatusBar1");
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = child<QLabel>(form, QStringLiteral("StatusPanel%1").arg(i).toLatin1().data());
+        EXPECT_TRUE(status->rect().contains(panel->geometry())) << "panel " << i;
+    }
+}
+
+// Every column shows its caption whole, with the sort mark beside it on a
+// sortable column, as the header itself measures a section.
+TEST_P(MainFormLanguage, ListCaptionsFitTheirColumns) {
+    const LanguageCase& c = GetParam();
+    ProgramDir dir(configWith(c.line, "[Window]\nColSize=10,10,10,10,10,10\n"));
+    ScriptedDialogs dialogs;
+    TMainForm form(dir.path(), &dialogs);
+    form.ShowEditor();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* list = child<QTableView>(form, "ListView1");
+    QHeaderView* header = list->horizontalHeader();
+    for (int i = 0; i < 6; ++i) {
+        header->setSortIndicatorShown(i <= 2);
+        if (i <= 2) {
+            header->setSortIndicator(i, Qt::AscendingOrder);
+        }
+        EXPECT_GE(list->columnWidth(i), header->sectionSizeHint(i))
+            << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+        // Dragged narrower, the column stops at its minimum.
+        header->resizeSection(i, 5);
+        EXPECT_GE(list->columnWidth(i), header->sectionSizeHint(i)) << i;
+    }
 }
 
 // --- menu entries and the exit button ---------------------------------------

@@ -3,7 +3,9 @@
 #include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -75,6 +77,31 @@ TEST(QtDialogs, MessageBoxButtonsIconsAndAnswers) {
         EXPECT_TRUE(title.contains(QStringLiteral("見出し")));
         EXPECT_EQ(icon, c.qtIcon);
         EXPECT_EQ(buttonCount, c.buttons == Buttons::Ok ? 1 : 2);
+    }
+}
+
+// A short question under a long caption: the box is wide enough for the
+// caption in a title bar (bold text, the window's icon and buttons).
+TEST(QtDialogs, MessageBoxesShowTheirCaptionWhole) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    QtDialogs dialogs;
+    for (const char* caption : {"パラメータ受信確認", "ｻﾌﾞｺﾝﾄﾛｰﾗｲﾝｽﾄｰﾙ確認",
+                                "Sub controller installation check", "年月日・時刻ｲﾝｽﾄｰﾙ確認"}) {
+        int width = 0;
+        ModalAnswerer answerer([&width](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) {
+                return false;
+            }
+            width = box->width();
+            box->reject();
+            return true;
+        });
+        dialogs.message("よろしいですか？", caption, Buttons::OkCancel, Icon::Question);
+        EXPECT_EQ(answerer.handled(), 1);
+        EXPECT_GE(width, title.horizontalAdvance(QString::fromUtf8(caption)) + 100) << caption;
     }
 }
 

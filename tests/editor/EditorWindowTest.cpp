@@ -13,16 +13,17 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFont>
-#include <QTableWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -334,6 +335,90 @@ TEST_F(EditorWindow, SaveAsksBeforeAnotherFileAndTheSwitchKeepsTheEditCommands) 
     EXPECT_TRUE(action("RecordAdd1")->isEnabled());
 }
 
+// The list's keys: Space ticks the selected rows (and unticks them),
+// Delete erases the ticked rows after the question, Ctrl+S saves.
+TEST_F(EditorWindow, SpaceTicksDeleteErasesAndCtrlSSaves) {
+    const std::string path = openImage("T1_k.bin", {{0x10, {0, 1}}, {0x20, {2}}, {0x21, {3}}});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto ticked = [this] {
+        QStringList ids;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            if (list->model()->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked) {
+                ids << cell(r, 0);
+            }
+        }
+        return ids;
+    };
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 3),
+                                            QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    list->selectionModel()->select(list->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(ticked(), (QStringList{"0010", "0021"}));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(ticked().isEmpty());
+    QTest::keyClick(list, Qt::Key_Space);
+
+    // Delete asks first; Cancel keeps the rows.
+    dialogs.answers = {Answer::Cancel};
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.messages.back().caption, "データレコード削除確認");
+    EXPECT_EQ(column0(), (QStringList{"0010", "0020", "0021"}));
+    QTest::keyClick(list, Qt::Key_Delete); // OK
+    EXPECT_EQ(column0(), (QStringList{"0020"}));
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" *")));
+
+    EXPECT_EQ(action("Save1")->shortcut(), QKeySequence(QKeySequence::Save));
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(form->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_FALSE(form->Editor->editor().Modified());
+    EXPECT_NE(readFile(path).find(asString(recordBytes(0x20, {2}))), std::string::npos);
+}
+
+// Maximised or widened, the last column takes the free width; what is
+// stored is its own width.
+TEST_F(EditorWindow, TheLastColumnTakesTheFreeWidth) {
+    QHeaderView* header = list->horizontalHeader();
+    const int own = header->sectionSize(5);
+    form->resize(form->minimumSize());
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(5), own);
+    EXPECT_GT(header->length(), list->viewport()->width()); // scrolls
+    form->resize(1600, 700);                                // as maximised on a large screen
+    QApplication::processEvents();
+    ASSERT_GT(list->viewport()->width(), header->length() - header->sectionSize(5) + own);
+    EXPECT_EQ(header->length(), list->viewport()->width());
+    header->resizeSection(1, header->sectionSize(1) + 40); // the others take room back
+    EXPECT_EQ(header->length(), list->viewport()->width());
+    form->close();
+    EXPECT_EQ(form->Settings->ColSize.substr(form->Settings->ColSize.rfind(',') + 1),
+              std::to_string(own));
+}
+
+// The pick list takes several records at once: added zero-filled.
+TEST_F(EditorWindow, AddTakesSeveralPickedRecords) {
+    openImage("T1_m.bin", {{0x10, {0, 1}}});
+    ModalAnswerer answerer([](QWidget* modal) {
+        if (modal->objectName() != QStringLiteral("PickDefinitionDlg")) {
+            return false;
+        }
+        auto* table = modal->findChild<QTableWidget*>(QStringLiteral("DefinitionList"));
+        EXPECT_EQ(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+        table->selectAll();
+        return clickButton(modal, QStringLiteral("OK"));
+    });
+    action("RecordAdd1")->trigger();
+    EXPECT_EQ(answerer.handled(), 1); // no edit dialog
+    EXPECT_EQ(column0(), (QStringList{"0010", "0020", "0021"}));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("00"));
+    EXPECT_EQ(cell(2, 3), QStringLiteral("00"));
+    action("Undo1")->trigger();
+    EXPECT_EQ(column0(), (QStringList{"0010"}));
+}
+
 TEST_F(EditorWindow, ClosingStoresSortAndColumnWidths) {
     openImage("T1_w.bin", {{0x10, {0, 1}}});
     clickHeader(2);
@@ -377,7 +462,7 @@ TEST(EditRecordDialog, LinkedFieldsRefusalAndOutOfRangeConfirmation) {
     QTest::keyClicks(hex, QStringLiteral("012"));
     EXPECT_EQ(error->text(), QString::fromUtf8("データは 2 バイト（16進数 4 桁）です。入力は 3 桁です。"));
     EXPECT_FALSE(ok->isEnabled());
-    EXPECT_EQ(value->text(), QStringLiteral("75"));
+    EXPECT_EQ(value->text(), QString()); // not the stale 75
     QTest::keyClicks(hex, QStringLiteral("C"));
     EXPECT_TRUE(error->text().isEmpty());
     EXPECT_EQ(value->text(), QStringLiteral("300"));

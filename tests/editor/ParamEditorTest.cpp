@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace qel::test {
@@ -45,9 +46,12 @@ public:
         edits.pop_front();
         return answer;
     }
-    std::optional<std::size_t> PickDefinition(const std::vector<TFormat>& choices) override {
+    std::vector<std::size_t> PickDefinitions(const std::vector<TFormat>& choices) override {
         pickLists.push_back(choices);
-        return pick;
+        if (!picks.empty()) {
+            return picks;
+        }
+        return pick ? std::vector<std::size_t>{*pick} : std::vector<std::size_t>{};
     }
     // A minimal undo stack over the editor's changes.
     void ChangeMade(std::shared_ptr<const RecordsChange> change) override {
@@ -82,7 +86,8 @@ public:
     std::vector<RecordEditRequest> requests;
     std::deque<std::optional<std::vector<std::uint8_t>>> edits;
     std::vector<std::vector<TFormat>> pickLists;
-    std::optional<std::size_t> pick;
+    std::optional<std::size_t> pick; // one record picked
+    std::vector<std::size_t> picks;  // several (taken first when set)
     std::vector<std::shared_ptr<const RecordsChange>> history;
     std::size_t done = 0;
 };
@@ -257,10 +262,12 @@ TEST(ParamEditor, OpenDetectsTheTypeCutsThePrefixAndSetsTheTitle) {
         ASSERT_EQ(rig.editor->List().Rows().size(), 1u);
         EXPECT_EQ(rig.editor->List().Rows()[0].Texts.Description,
                   std::string(c.type) == "TYPEB" ? "Speed B" : "Speed");
-        // The open dialog offers binary files and starts nowhere in particular.
+        // The open dialog offers binary images and received parameter files,
+        // and starts nowhere in particular.
         ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
         EXPECT_EQ(rig.dialogs.fileRequests[0].request.filter,
-                  "バイナリファイル(*.bin)|*.bin|すべてのファイル(*.*)|*.*");
+                  "バイナリファイル(*.bin)|*.bin|Parameter file(*.prm)|*.prm|"
+                  "すべてのファイル(*.*)|*.*");
         EXPECT_EQ(rig.dialogs.fileRequests[0].request.defaultExt, "bin");
 
         // Save writes the composed name in the file's folder, without a dialog.
@@ -568,6 +575,34 @@ TEST(ParamEditor, AddOffersTheDefinitionsTheImageLacksAndAppendsTheRecord) {
     EXPECT_EQ(rig.data().Records.size(), 2u);
 }
 
+// Several records picked at once: added zero-filled without an edit
+// dialog each, in the pick list's order, as one step of the history.
+TEST(ParamEditor, AddingSeveralRecordsIsOneZeroFilledStep) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_m.bin", EditorRig::image({{0x30, {4}}}, 540)));
+    rig.view.picks = {1, 0};
+    rig.editor->AddRecord();
+    ASSERT_EQ(rig.view.pickLists.size(), 1u);
+    ASSERT_EQ(rig.view.pickLists[0].size(), 2u);
+    EXPECT_TRUE(rig.view.requests.empty());
+    EXPECT_EQ(rig.data().Records, (TParams{{0x30, {4}}, {0x10, {0, 0}}, {0x20, {0}}}));
+    EXPECT_EQ(rig.view.shown, std::optional<std::size_t>(1));
+    ASSERT_EQ(rig.view.history.size(), 1u);
+    EXPECT_EQ(rig.view.history.back()->Text, "追加 2 件");
+    EXPECT_TRUE(rig.editor->Modified());
+    rig.view.undo(*rig.editor);
+    EXPECT_EQ(rig.data().Records, (TParams{{0x30, {4}}}));
+
+    // Together they must fit the image: 512 + 5 used, 6 + 5 more > 525.
+    EditorRig tight;
+    tight.open(tight.put("TYPEA_t.bin", EditorRig::image({{0x30, {4}}}, 525)));
+    tight.view.picks = {0, 1};
+    tight.editor->AddRecord();
+    EXPECT_EQ(tight.data().Records.size(), 1u);
+    EXPECT_EQ(tight.dialogs.messages.back().caption, "データレコード追加");
+    EXPECT_NE(tight.dialogs.messages.back().text.find("収まりません"), std::string::npos);
+}
+
 TEST(ParamEditor, UndoAndRedoReplayEditAddAndErase) {
     EditorRig rig;
     const TParams original{{0x10, {0, 1}}, {0x20, {2}}};
@@ -665,7 +700,7 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     }
 
     // Save writes the file under its name, then the command goes on.
-    rig.dialogs.answers = {Answer::Save, Answer::Ok};
+    rig.dialogs.answers = {Answer::Save};
     rig.editor->NewImage();
     EXPECT_TRUE(rig.data().Records.empty());
     const TModelData type{"QEL1", "AB", "SYSNAME"};
@@ -707,6 +742,57 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     rig.editor->Send();
     EXPECT_FALSE(rig.editor->Modified());
     EXPECT_NE(rig.view.title.back(), '*');
+}
+
+// New, Open and Receive ask one question before the image goes: with
+// unsaved changes Save/Discard/Cancel takes the place of their own
+// confirmation, which stays when there is nothing to save.
+TEST(ParamEditor, ReplacingTheImageAsksOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorRig&)> run;
+        const char* confirmCaption;
+        std::function<bool(EditorRig&)> wentOn;
+    };
+    const Case cases[] = {
+        {"new", [](EditorRig& r) { r.editor->NewImage(); }, "新規作成",
+         [](EditorRig& r) { return r.editor->List().Empty(); }},
+        {"open", [](EditorRig& r) { r.editor->Open(); }, "開く",
+         [](EditorRig& r) { return r.dialogs.fileRequests.size() == 2; }},
+        {"receive", [](EditorRig& r) { r.editor->Receive(); }, "パラメータ受信",
+         [](EditorRig& r) { return r.host.modes.size() == 1; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changed ? " with changes" : " without"));
+            EditorRig rig;
+            rig.open(rig.put("TYPEA_o.bin", EditorRig::image({{0x10, {0, 1}}})));
+            if (changed) {
+                rig.view.edits.push_back(Bytes{0, 7});
+                rig.editor->EditRow(0);
+                ASSERT_TRUE(rig.editor->Modified());
+            }
+            const std::size_t from = rig.dialogs.messages.size();
+            rig.dialogs.answers = {changed ? Answer::Discard : Answer::Ok, Answer::Cancel};
+            c.run(rig);
+            ASSERT_GT(rig.dialogs.messages.size(), from);
+            const auto& asked = rig.dialogs.messages[from];
+            if (changed) {
+                EXPECT_EQ(asked.buttons, Buttons::SaveDiscardCancel);
+                EXPECT_EQ(asked.caption, "変更の確認");
+            } else {
+                EXPECT_EQ(asked.buttons, Buttons::OkCancel);
+                EXPECT_EQ(asked.caption, c.confirmCaption);
+            }
+            // No second question: the command went on after the one answer.
+            for (std::size_t i = from + 1; i < rig.dialogs.messages.size(); ++i) {
+                EXPECT_NE(rig.dialogs.messages[i].buttons, Buttons::OkCancel)
+                    << rig.dialogs.messages[i].caption;
+                EXPECT_NE(rig.dialogs.messages[i].buttons, Buttons::SaveDiscardCancel);
+            }
+            EXPECT_TRUE(c.wentOn(rig));
+        }
+    }
 }
 
 TEST(ParamEditor, SearchSelectsOrReports) {

@@ -35,15 +35,24 @@ TEST(RecordEditState, TheFieldsFollowEachOther) {
     EXPECT_EQ(s.ValueText(), "99");
     EXPECT_EQ(s.Bytes(), (std::vector<std::uint8_t>{0x00, 0x63}));
 
-    // A refusal leaves the other field and the bytes as they were.
+    // A refusal keeps the bytes and empties the other field: it would show
+    // data that is no longer what was typed.
     s.HexEdited("006");
     EXPECT_FALSE(s.Valid());
     EXPECT_EQ(s.Error(), "The data is 2 bytes (4 hexadecimal digits); 3 digits were given.");
-    EXPECT_EQ(s.ValueText(), "99");
-    EXPECT_EQ(s.Bytes(), (std::vector<std::uint8_t>{0x00, 0x63}));
-    s.ValueEdited("70000");
-    EXPECT_FALSE(s.Valid());
     EXPECT_EQ(s.HexText(), "006");
+    EXPECT_EQ(s.ValueText(), "");
+    EXPECT_EQ(s.Bytes(), (std::vector<std::uint8_t>{0x00, 0x63}));
+    s.ValueEdited("70000"); // does not fit two bytes
+    EXPECT_FALSE(s.Valid());
+    EXPECT_EQ(s.ValueText(), "70000");
+    EXPECT_EQ(s.HexText(), "");
+    s.ValueEdited("12");
+    EXPECT_EQ(s.HexText(), "000C");
+    s.ValueNotCp932();
+    EXPECT_FALSE(s.Valid());
+    EXPECT_EQ(s.HexText(), "");
+    EXPECT_EQ(s.Error(), "The text holds a character that Shift JIS cannot write.");
     s.ValueEdited("100"); // valid again; the limits belong to the range
     EXPECT_TRUE(s.Valid());
     EXPECT_EQ(s.HexText(), "0064");

@@ -262,7 +262,7 @@ TEST_F(LanOperationsTest, ReceiveSavesUnderTheProposedNameAndAsksBeforeOverwriti
     const auto& save = dialogs.fileRequests[0];
     EXPECT_TRUE(save.save);
     EXPECT_EQ(save.request.fileName, "ABC.prm");
-    EXPECT_EQ(save.request.defaultExt, "err");
+    EXPECT_EQ(save.request.defaultExt, "prm"); // a name typed bare becomes NAME.prm
     EXPECT_EQ(save.request.title, "SaveDialog1");
     EXPECT_EQ(dialogs.messages.back().caption, "上書き保存確認");
     EXPECT_EQ(test::readFile(target), "old");

@@ -138,6 +138,40 @@ TEST_F(QelIniFileTest, SaveWritesGeneralKeysAndKeepsEverythingElse) {
     EXPECT_EQ(again.TypeNames, std::vector<std::string>{"M"});
 }
 
+// The editor's start-up choice: absent means off and stays absent until a
+// run changes it; then it is kept like the other Window keys.
+TEST_F(QelIniFileTest, ShowEditorIsWrittenOnlyOnceChanged) {
+    write("[InitInfo]\r\nLanguage=English\r\n");
+    {
+        TQELIniFile s(path);
+        EXPECT_FALSE(s.ShowEditor);
+        s.ShowEditor = true;
+        s.ShowEditor = false; // turned on and off again: unchanged
+        ASSERT_TRUE(s.Save());
+    }
+    EXPECT_EQ(test::readFile(path).find("ShowEditor"), std::string::npos);
+    {
+        TQELIniFile s(path);
+        s.ShowEditor = true;
+        ASSERT_TRUE(s.Save());
+    }
+    const std::string on = test::readFile(path);
+    EXPECT_NE(on.find("ColumnToSort=0\r\nShowEditor=1\r\n"), std::string::npos) << on;
+    {
+        TQELIniFile s(path);
+        EXPECT_TRUE(s.ShowEditor);
+        ASSERT_TRUE(s.Save());
+    }
+    EXPECT_EQ(test::readFile(path), on); // nothing changed, nothing rewritten
+    {
+        TQELIniFile s(path);
+        s.ShowEditor = false;
+        ASSERT_TRUE(s.Save());
+    }
+    EXPECT_NE(test::readFile(path).find("ShowEditor=0\r\n"), std::string::npos);
+    EXPECT_FALSE(TQELIniFile(write("[Window]\r\nShowEditor=yes\r\n")).ShowEditor);
+}
+
 TEST_F(QelIniFileTest, EditsMadeByOthersDuringTheRunSurviveSave) {
     write("[InitInfo]\r\nFileName=M\r\nIpAddress=10.0.0.1\r\n"
           "[M]\r\nOSLanguageMagic=a\r\nInitialMark=b\r\nSystemName=c\r\n");

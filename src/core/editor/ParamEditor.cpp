@@ -229,7 +229,7 @@ const TFormat* TParamEditor::definitionOf(std::uint16_t dataId) const {
 // --------------------------------------------------------------- printer
 
 void TParamEditor::Receive() {
-    if (!ConfirmDiscardChanges() || !transfers_.ConfirmReceive()) {
+    if (!ConfirmReplace([this] { return transfers_.ConfirmReceive(); })) {
         return;
     }
     std::optional<std::vector<std::uint8_t>> received = transfers_.Receive();

@@ -109,11 +109,12 @@ public:
         (void)request;
         return std::nullopt;
     }
-    // The pick list of the definitions a record can be added for: the one
-    // chosen, or nothing.
-    virtual std::optional<std::size_t> PickDefinition(const std::vector<TFormat>& choices) {
+    // The pick list of the definitions a record can be added for: the
+    // positions in `choices` of those picked (one or several, in list
+    // order), or none when it is cancelled.
+    virtual std::vector<std::size_t> PickDefinitions(const std::vector<TFormat>& choices) {
         (void)choices;
-        return std::nullopt;
+        return {};
     }
     // A change was made (and is in effect): the undo history takes it and
     // later undoes and redoes it through TParamEditor::UndoChange/RedoChange.
@@ -165,8 +166,10 @@ public:
     // Editing. The edit dialog for the record of this row (displayed order);
     // without a row, a message asks for one.
     void EditRow(std::optional<std::size_t> row);
-    // A record the machine type defines but the image lacks: picked from a
-    // list, zero-filled at its defined size, edited, appended to the image.
+    // Records the machine type defines but the image lacks, picked from a
+    // list and appended to the image, zero-filled at their defined sizes:
+    // one record picked is edited first (cancelling the edit adds nothing),
+    // several are added as they are, in one step of the history.
     void AddRecord();
     // The undo history's replay of one change.
     void UndoChange(const RecordsChange& change);
@@ -177,6 +180,10 @@ public:
     // Before changes could be lost: asks Save, Discard or Cancel when there
     // are any. True to go on (none, saved, or discarded).
     bool ConfirmDiscardChanges();
+    // Before New, Open and Receive replace the image: one question. With
+    // unsaved changes it is Save, Discard or Cancel; without, the command's
+    // own confirmation `confirm` (none when it is not given).
+    bool ConfirmReplace(const std::function<bool()>& confirm);
 
     // Files.
     void NewImage();

@@ -89,42 +89,62 @@ void TParamEditor::AddRecord() {
             caption, Buttons::Ok, Icon::Information);
         return;
     }
-    const auto picked = view_.PickDefinition(choices);
-    if (!picked || *picked >= choices.size()) {
+    std::vector<std::size_t> picked = view_.PickDefinitions(choices);
+    picked.erase(std::remove_if(picked.begin(), picked.end(),
+                                [&choices](std::size_t i) { return i >= choices.size(); }),
+                 picked.end());
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    if (picked.empty()) {
         return;
     }
-    const TFormat& def = choices[*picked];
-    // The image has a fixed size: a record that cannot fit is refused now,
+    // The image has a fixed size: records that cannot fit are refused now,
     // not at the next Save or Send.
-    const std::size_t needed =
-        image_.EncodedSize() + EncodedRecordSize(static_cast<std::size_t>(def.Size));
+    std::size_t needed = image_.EncodedSize();
+    for (const std::size_t i : picked) {
+        needed += EncodedRecordSize(static_cast<std::size_t>(choices[i].Size));
+    }
     const auto room = static_cast<std::size_t>(std::max(image_.ImageSize, 0));
     if (needed > room) {
         dialogs_.message(
             std::string(pickText(Language(), "データレコードがイメージに収まりません。\n",
-                                 "The data record does not fit the image.\n")) +
+                                 picked.size() == 1 ? "The data record does not fit the image.\n"
+                                                    : "The data records do not fit the image.\n")) +
                 pickText(Language(), "必要なサイズ： ", "Size needed: ") + std::to_string(needed) +
                 " bytes\n" + pickText(Language(), "イメージサイズ： ", "Image size: ") +
                 std::to_string(room) + " bytes",
             caption, Buttons::Ok, Icon::Exclamation);
         return;
     }
-    RecordEditRequest request;
-    request.DataId = def.DataId;
-    request.Data.assign(static_cast<std::size_t>(def.Size), 0);
-    request.Definition = def;
-    request.Added = true;
-    request.Language = Language();
-    const auto answer = view_.EditRecord(request);
-    if (!answer || answer->size() != request.Data.size()) {
-        return; // cancelling the edit cancels the addition
-    }
     RecordsChange change;
-    change.Text = pickText(Language(), "追加 ", "Add ") + TRecordEditState(request).IdText();
     change.Before = records;
-    records.push_back({def.DataId, *answer});
+    if (picked.size() == 1) {
+        // One record: edited before it is added.
+        const TFormat& def = choices[picked.front()];
+        RecordEditRequest request;
+        request.DataId = def.DataId;
+        request.Data.assign(static_cast<std::size_t>(def.Size), 0);
+        request.Definition = def;
+        request.Added = true;
+        request.Language = Language();
+        const auto answer = view_.EditRecord(request);
+        if (!answer || answer->size() != request.Data.size()) {
+            return; // cancelling the edit cancels the addition
+        }
+        change.Text = pickText(Language(), "追加 ", "Add ") + TRecordEditState(request).IdText();
+        records.push_back({def.DataId, *answer});
+    } else {
+        // Several: added zero-filled, to be edited in the list.
+        change.Text = pickText(Language(), "追加 ", "Add ") + std::to_string(picked.size()) +
+                      pickText(Language(), " 件", " records");
+        for (const std::size_t i : picked) {
+            records.push_back(
+                {choices[i].DataId,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(choices[i].Size), 0)});
+        }
+    }
     change.After = records;
-    change.ShowAfter = static_cast<std::int32_t>(records.size() - 1);
+    change.ShowAfter = static_cast<std::int32_t>(records.size() - picked.size());
     commitChange(std::move(change));
 }
 
@@ -207,6 +227,13 @@ void TParamEditor::restartHistory() {
 void TParamEditor::showTitle() {
     const std::string& title = file_.Title();
     view_.SetTitle(title.empty() || !Modified() ? title : title + " *");
+}
+
+bool TParamEditor::ConfirmReplace(const std::function<bool()>& confirm) {
+    if (Modified()) {
+        return ConfirmDiscardChanges();
+    }
+    return !confirm || confirm();
 }
 
 bool TParamEditor::ConfirmDiscardChanges() {

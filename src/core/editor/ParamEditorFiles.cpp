@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kBinaryFilter = "バイナリファイル(*.bin)|*.bin|すべてのファイル(*.*)|*.*";
+// Received parameter files (.prm) are images too.
+constexpr const char* kOpenFilter =
+    "バイナリファイル(*.bin)|*.bin|Parameter file(*.prm)|*.prm|すべてのファイル(*.*)|*.*";
 constexpr const char* kSaveFilter = "バイナリファイル(*.bin)|*.bin|csvファイル(*.csv)|*.csv";
 
 } // namespace
@@ -52,14 +54,15 @@ void TParamEditor::imageError(const ImageResult& result, const std::vector<std::
     }
 }
 
+// New, Open and Receive ask one question before the image goes: about the
+// unsaved changes when there are any, else their own confirmation.
 void TParamEditor::NewImage() {
-    if (!ConfirmDiscardChanges()) {
-        return;
-    }
-    if (file_.HasImage() &&
-        dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
-                         "新規作成してもよろしいですか？",
-                         "新規作成", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
+    if (!ConfirmReplace([this] {
+            return !file_.HasImage() ||
+                   dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
+                                    "新規作成してもよろしいですか？",
+                                    "新規作成", Buttons::OkCancel, Icon::Question) == Answer::Ok;
+        })) {
         return;
     }
     image_.NewImage(currentTypeData_);
@@ -72,17 +75,16 @@ void TParamEditor::NewImage() {
 }
 
 void TParamEditor::Open() {
-    if (!ConfirmDiscardChanges()) {
-        return;
-    }
-    if (file_.HasImage() &&
-        dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
-                         "ファイルを開いてもよろしいですか？",
-                         "開く", Buttons::OkCancel, Icon::Question) != Answer::Ok) {
+    if (!ConfirmReplace([this] {
+            return !file_.HasImage() ||
+                   dialogs_.message("現在リスト上に機械パラメータがある場合、消去されます。\n"
+                                    "ファイルを開いてもよろしいですか？",
+                                    "開く", Buttons::OkCancel, Icon::Question) == Answer::Ok;
+        })) {
         return;
     }
     FileDialogRequest request;
-    request.filter = kBinaryFilter;
+    request.filter = kOpenFilter;
     request.defaultExt = "bin";
     request.initialDir = file_.Folder();
     const auto chosen = dialogs_.openFile(request);

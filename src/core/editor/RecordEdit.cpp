@@ -37,6 +37,8 @@ void TRecordEditState::HexEdited(std::string_view text) {
     hex_ = std::string(text);
     if (ParseHexBytes(text, Size(), bytes_, error_, request_.Language)) {
         value_ = RecordValueText(request_.DataId, bytes_);
+    } else {
+        value_.clear();
     }
 }
 
@@ -44,7 +46,15 @@ void TRecordEditState::ValueEdited(std::string_view value) {
     value_ = std::string(value);
     if (ParseValueText(request_.DataId, value, Size(), bytes_, error_, request_.Language)) {
         hex_ = BytesToHex(bytes_);
+    } else {
+        hex_.clear();
     }
+}
+
+void TRecordEditState::ValueNotCp932() {
+    error_ = pickText(request_.Language, "シフトJISで表せない文字があります。",
+                      "The text holds a character that Shift JIS cannot write.");
+    hex_.clear();
 }
 
 bool TRecordEditState::OutOfRange() const {

@@ -41,10 +41,15 @@ public:
     [[nodiscard]] bool ValueEditable() const;
 
     // Typed into the hex field: when it gives the record's bytes, the value
-    // field follows; otherwise Error says why and the bytes stay.
+    // field follows; otherwise Error says why, the value field is emptied
+    // (it would show the data no longer typed) and the bytes stay the last
+    // valid ones.
     void HexEdited(std::string_view text);
     // Typed into the value field (cp932): the hex field follows likewise.
     void ValueEdited(std::string_view value);
+    // The value field holds a character cp932 cannot write: refused like a
+    // value that does not read.
+    void ValueNotCp932();
 
     [[nodiscard]] const std::string& HexText() const { return hex_; }
     [[nodiscard]] const std::string& ValueText() const { return value_; }

@@ -119,7 +119,9 @@ void saveReceivedParameters(LanContext& ctx, const std::vector<std::uint8_t>& re
     request.filter = "Parameter file(*.prm)|*.prm";
     request.initialDir = folderFromKey(ctx.Settings.PRPass);
     request.fileName = ProposeReceiveName(received, lang);
-    request.defaultExt = "err";
+    // A name typed without an extension gets .prm, that of the file type
+    // offered; "err" is only for the raw bytes of a damaged image.
+    request.defaultExt = "prm";
     const auto chosen = ctx.dialogs.saveFile(request);
     if (!chosen) {
         return;

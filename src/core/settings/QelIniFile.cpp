@@ -94,6 +94,7 @@ TQELIniFile::TQELIniFile(const std::filesystem::path& path) : ini_(path) {
     ColSize = ini_.readString(kWindow, "ColSize", "");
     SortState = ini_.readInt(kWindow, "SortState", 2);
     ColumnToSort = ini_.readInt(kWindow, "ColumnToSort", 0);
+    ShowEditor = ini_.readInt(kWindow, "ShowEditor", 0) != 0;
     removeFirstNoCase(sections, kWindow);
 
     for (const std::string& name : sections) {
@@ -149,6 +150,7 @@ std::vector<TQELIniFile::Entry> TQELIniFile::generalEntries() const {
         {kWindow, "ColSize", ColSize},
         {kWindow, "SortState", num(SortState)},
         {kWindow, "ColumnToSort", num(ColumnToSort)},
+        {kWindow, "ShowEditor", num(ShowEditor ? 1 : 0), false},
     };
 }
 
@@ -159,11 +161,13 @@ bool TQELIniFile::Save(std::string* error) {
     // The file as it is now: another program may have changed it since it
     // was read. A key is written when this run changed its value or the file
     // lacks it; a key the run left alone keeps whatever the file holds now.
+    // ShowEditor, which files of earlier versions lack, is written only when
+    // this run changed it: a file without it keeps showing the plain window.
     (void)ini_.reload(nullptr);
     std::vector<Entry> now = generalEntries();
     for (std::size_t i = 0; i < now.size(); ++i) {
         const Entry& e = now[i];
-        if (e.value != loaded_[i].value || !ini_.read(e.section, e.key)) {
+        if (e.value != loaded_[i].value || (e.writtenWhenMissing && !ini_.read(e.section, e.key))) {
             ini_.write(e.section, e.key, e.value);
         }
     }

@@ -75,6 +75,10 @@ public:
     std::string ColSize;
     std::int32_t SortState = 2;
     std::int32_t ColumnToSort = 0;
+    // The parameter editor is shown at start (View > Parameter editor). A
+    // file without the key shows the plain window; the key is written only
+    // once a run has changed it.
+    bool ShowEditor = false;
 
     // Machine types
     std::string CurrentType;
@@ -87,6 +91,7 @@ private:
         const char* section;
         const char* key;
         std::string value;
+        bool writtenWhenMissing = true; // false: only a change writes it
     };
     // The general keys with their values as written to the file, in order.
     [[nodiscard]] std::vector<Entry> generalEntries() const;

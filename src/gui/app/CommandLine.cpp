@@ -24,7 +24,9 @@ std::optional<int> parseCommandLine(const QStringList& arguments, CommandLine& o
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption editor(
         QStringLiteral("editor"),
-        QStringLiteral("Show the parameter editor: its tool bar, list, status bar and menus."));
+        QStringLiteral("Show the parameter editor for this run: its tool bar, list, status bar "
+                       "and menus. View > Parameter editor shows or hides it and keeps the "
+                       "choice for the next start."));
     const QCommandLineOption screenshots(
         QStringLiteral("screenshots"),
         QStringLiteral("Write pictures of the windows into <dir> as PNG files and close. "

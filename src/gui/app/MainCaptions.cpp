@@ -15,7 +15,8 @@ namespace {
 
 // Caption table of the main window. Ids: File menu 0-5, Comm menu 6-8, Tool
 // menu 17 and 20, Setup menu 22-26, Help menu 28-29, tool-bar labels and
-// search button 30-32, operation buttons 33-38, list columns 41-46.
+// search button 30-32, operation buttons 33-38, list columns 41-46, View
+// menu 48-49.
 const TextEntry kMainCaptions[] = {
     {0, "ファイル(&F)", "File(&F)"},
     {1, "新規作成(&N)", "New(&N)"},
@@ -50,6 +51,8 @@ const TextEntry kMainCaptions[] = {
     {44, "データ", "Data"},
     {45, "最小値", "Min Value"},
     {46, "最大値", "Max Value"},
+    {48, "表示(&V)", "View(&V)"},
+    {49, "パラメータエディタ(&E)", "Parameter editor(&E)"},
     {kTableEnd, "", ""},
 };
 
@@ -91,6 +94,8 @@ void TMainForm::ApplyEnglishCaptions() {
     setMenu(ui->Lang1, 24);
     setAction(ui->SetJap, 25);
     setAction(ui->SetEng, 26);
+    setMenu(ui->View1, 48);
+    setAction(ui->ParamEditor1, 49);
     setMenu(ui->Help1, 28);
     setAction(ui->Ver1, 29);
     if (auto t = english(30)) {

@@ -134,6 +134,7 @@ TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* p
     connect(ui->SetJap, &QAction::triggered, this, &TMainForm::SetJapClick);
     connect(ui->SetEng, &QAction::triggered, this, &TMainForm::SetEngClick);
     connect(ui->Ver1, &QAction::triggered, this, &TMainForm::Ver1Click);
+    connect(ui->ParamEditor1, &QAction::triggered, this, &TMainForm::ParamEditor1Click);
 
     FormCreate(std::move(settings));
 }
@@ -211,6 +212,11 @@ void TMainForm::FormCreate(std::unique_ptr<TQELIniFile> settings) {
 
     // 11. The editor's status texts, no current file, image commands off.
     Editor->StartStatus();
+
+    // The editor as the last run left it (View > Parameter editor).
+    if (Settings->ShowEditor) {
+        ShowEditor();
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -346,6 +352,15 @@ void TMainForm::CommOptionClick() {
                 ? static_cast<std::uint16_t>(result.PortNumber)
                 : std::uint16_t{0};
     mode_ = result.ModeText;
+}
+
+void TMainForm::ParamEditor1Click(bool checked) {
+    Settings->ShowEditor = checked;
+    if (checked) {
+        ShowEditor();
+    } else {
+        HideEditor();
+    }
 }
 
 void TMainForm::Ver1Click() {

@@ -107,15 +107,25 @@ public:
     void UdpSendClick();
 
     // Shows the parameter editor: tool bar, list, status bar, the File,
-    // Comm and Tool menus and the communication-type sub-menu. The window
-    // then becomes resizable; the list grows with it.
+    // Edit, Comm and Tool menus and the communication-type sub-menu. The
+    // window then becomes resizable, no smaller than shows every control;
+    // the list grows with it. A window without a stored size (or one already
+    // open) grows to show the list's columns.
     void ShowEditor();
+    // The inverse: the editor's controls hidden, the plain window's fixed
+    // size and layout back. The editor keeps its image, its changes and its
+    // history; closing the window still asks about unsaved changes.
+    void HideEditor();
+    [[nodiscard]] bool EditorShown() const { return editorShown_; }
 
     // Menu handlers.
     void SetJapClick();
     void SetEngClick();
     void CommOptionClick();
     void Ver1Click();
+    // View > Parameter editor: shows or hides the editor; the choice is kept
+    // for the next start.
+    void ParamEditor1Click(bool checked);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,7 +153,12 @@ private:
     [[nodiscard]] std::string PrinterHost() const override;
 
     [[nodiscard]] QSize designSize() const;
+    // The editor's window: the smallest size that shows every control, and
+    // the size that shows the list's columns beside the buttons.
+    [[nodiscard]] QSize editorMinimumSize() const;
+    [[nodiscard]] QSize editorFullSize() const;
     void FitListToClientArea();
+    QSize plainSize_;               // the plain window's fixed size before the editor was shown
     QSize storedFrameSize_{-1, -1}; // Width and Height as stored, -1 where not
     QPoint storedFramePos_;         // where the frame goes: as stored, or centred
     bool frameFitted_ = false;

@@ -8,7 +8,9 @@
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
@@ -212,29 +214,157 @@ void TMainForm::StoreGeometry() {
     }
 }
 
+namespace {
+
+// The list's place in the client area: right of the button column.
+constexpr int kListLeft = 264;
+constexpr int kMargin = 8;
+// The least room the list is given beside the buttons.
+constexpr int kListMinimumWidth = 160;
+
+QRect availableDesk(const QWidget& window) {
+    QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// The window manager's frame around the window (none before it is framed).
+QMargins frameMargins(const QWidget& window) {
+    const QRect framed = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - framed.left(), client.top() - framed.top(),
+            framed.right() - client.right(), framed.bottom() - client.bottom()};
+}
+
+// `rect` moved (not resized) to lie on `desk` where it fits.
+QRect keptOnDesk(QRect rect, const QRect& desk) {
+    if (desk.isEmpty()) {
+        return rect;
+    }
+    rect.moveLeft(std::max(desk.left(), std::min(rect.left(), desk.right() + 1 - rect.width())));
+    rect.moveTop(std::max(desk.top(), std::min(rect.top(), desk.bottom() + 1 - rect.height())));
+    return rect;
+}
+
+} // namespace
+
+QSize TMainForm::editorMinimumSize() const {
+    // Every control whole: the button column and some list beside it, the
+    // tool bar without its overflow button, the status bar's panels.
+    const int clientWidth = kListLeft + kListMinimumWidth + kMargin;
+    const int clientHeight = ui->ExitButton->geometry().bottom() + 1 + kMargin;
+    const int width =
+        std::max({clientWidth, ui->ToolBar1->sizeHint().width(), ui->StatusBar1->sizeHint().width(),
+                  ui->MainMenu1->sizeHint().width()});
+    const int height = ui->MainMenu1->sizeHint().height() + ui->ToolBar1->sizeHint().height() +
+                       clientHeight + ui->StatusBar1->sizeHint().height();
+    return {width, height};
+}
+
+QSize TMainForm::editorFullSize() const {
+    // The design's client area below the tool bar, widened to show every
+    // column of the list as it is sized now.
+    const QTableView* list = ui->ListView1;
+    const int listWidth = Editor->ListContentWidth() + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(kClientWidth, kListLeft + listWidth + kMargin);
+    const int height = ui->MainMenu1->sizeHint().height() + ui->ToolBar1->sizeHint().height() +
+                       kClientHeight + ui->StatusBar1->sizeHint().height();
+    return QSize(width, height).expandedTo(editorMinimumSize());
+}
+
 void TMainForm::ShowEditor() {
+    if (editorShown_) {
+        return;
+    }
+    const bool visible = isVisible();
+    if (visible) {
+        plainSize_ = size();
+    }
     editorShown_ = true;
+    ui->ParamEditor1->setChecked(true);
     ui->ToolBar1->show();
     ui->ListView1->show();
     ui->StatusBar1->show();
     for (QMenu* menu : {ui->File1, ui->Edit1, ui->Comm1, ui->Tool1, ui->C1}) {
         menu->menuAction()->setVisible(true);
     }
+
     // The list beside the buttons wants room: the window can now be resized
-    // and maximised.
-    const QRect keep = geometry();
+    // and maximised, and grows to show the list's columns where its size is
+    // not the one stored for it. Changing the flags hides an open window.
+    QRect rect = geometry();
+    const QMargins frame = frameMargins(*this);
+    const QSize minimum = editorMinimumSize();
+    QSize wanted = editorFullSize();
+    if (!visible) {
+        if (storedFrameSize_.width() > 0) {
+            wanted.setWidth(0);
+        }
+        if (storedFrameSize_.height() > 0) {
+            wanted.setHeight(0);
+        }
+    }
+    const QRect desk = availableDesk(*this);
+    if (!desk.isEmpty()) {
+        wanted = wanted.boundedTo(desk.size().shrunkBy(frame));
+    }
+    rect.setSize(rect.size().expandedTo(wanted).expandedTo(minimum));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setMinimumSize(kClientWidth / 2, kClientHeight / 2);
+    setMinimumSize(minimum);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setGeometry(keep);
+    if (visible) {
+        setGeometry(keptOnDesk(rect.marginsAdded(frame), desk).marginsRemoved(frame));
+        show();
+    } else {
+        setGeometry(rect);
+        // A window placed in the middle of the desktop stays there.
+        if (Settings->Left == -1 && !desk.isEmpty()) {
+            storedFramePos_.setX(desk.left() + std::max(0, (desk.width() - rect.width()) / 2));
+        }
+        if (Settings->Top == -1 && !desk.isEmpty()) {
+            storedFramePos_.setY(desk.top() + std::max(0, (desk.height() - rect.height()) / 2));
+        }
+        move(storedFramePos_);
+    }
     ui->centralwidget->installEventFilter(this);
     FitListToClientArea();
 }
 
+void TMainForm::HideEditor() {
+    if (!editorShown_) {
+        return;
+    }
+    const bool visible = isVisible();
+    const Qt::WindowStates state = windowState();
+    const QRect normal =
+        (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) && normalGeometry().isValid()
+            ? normalGeometry()
+            : geometry();
+    editorShown_ = false;
+    ui->ParamEditor1->setChecked(false);
+    ui->ToolBar1->hide();
+    ui->ListView1->hide();
+    ui->StatusBar1->hide();
+    for (QMenu* menu : {ui->File1, ui->Edit1, ui->Comm1, ui->Tool1, ui->C1}) {
+        menu->menuAction()->setVisible(false);
+    }
+    // The plain window: a fixed size (the one it had before the editor was
+    // shown, else the design's) without a maximise box, where it stood.
+    const QSize plain = plainSize_.isValid() ? plainSize_ : designSize();
+    const QMargins frame = frameMargins(*this);
+    setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setFixedSize(plain);
+    setGeometry(keptOnDesk(QRect(normal.topLeft(), plain).marginsAdded(frame), availableDesk(*this))
+                    .marginsRemoved(frame));
+    if (visible) {
+        show();
+    }
+}
+
 void TMainForm::FitListToClientArea() {
     // The list fills the client area right of the button column.
-    constexpr int kListLeft = 264;
-    constexpr int kMargin = 8;
     const QSize area = ui->centralwidget->size();
     ui->ListView1->setGeometry(kListLeft, kMargin, std::max(0, area.width() - kListLeft - kMargin),
                                std::max(0, area.height() - 2 * kMargin));

@@ -2,9 +2,14 @@
 
 #include "gui/text/QtText.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace qel {
 
@@ -54,6 +59,29 @@ QMessageBox::Icon qtIcon(Icon icon) {
 
 } // namespace
 
+int CaptionWidth(const QString& caption) {
+    // Title bars often draw in bold; the window manager adds the window's
+    // icon on the left and its buttons on the right.
+    constexpr int kTitleBarExtras = 130;
+    QFont title = QApplication::font();
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(caption) + kTitleBarExtras;
+}
+
+void FitCaption(QMessageBox& box) {
+    // A message box is only as wide as its text and buttons; a short
+    // question under a long caption would cut the caption. A spacer row as
+    // wide as the caption needs widens the box's layout.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const QMargins margins = grid->contentsMargins();
+    const int width = CaptionWidth(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(std::max(0, width), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 Answer QtDialogs::message(const std::string& text, const std::string& caption, Buttons buttons,
                           Icon icon) {
     return show(text, {}, caption, buttons, icon);
@@ -93,6 +121,7 @@ Answer QtDialogs::show(const std::string& text, const std::string& details,
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    FitCaption(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     switch (clicked == nullptr ? QMessageBox::NoButton : box.standardButton(clicked)) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace qel {
@@ -14,6 +15,11 @@ namespace qel {
 // "Desc|*.ext|Other|*.a;*.b" -> {"Desc (*.ext)", "Other (*.a *.b)"}. A trailing
 // description without patterns is kept with the pattern "*".
 QStringList qtNameFilters(const std::string& windowsFilter);
+
+// The width a window needs to show `caption` whole in its title bar.
+int CaptionWidth(const QString& caption);
+// Widens a message box to CaptionWidth of its caption.
+void FitCaption(QMessageBox& box);
 
 class QtDialogs : public Dialogs {
 public:

@@ -84,6 +84,8 @@ void armScreenshotHook(const QString& folder, bool editor, QWidget& mainWindow, 
             grabMenu(*window, window->findChild<QMenu*>(QStringLiteral("Setup1")),
                      window->findChild<QMenu*>(QStringLiteral("Lang1")), dir,
                      QStringLiteral("SetupMenu"));
+            grabMenu(*window, window->findChild<QMenu*>(QStringLiteral("View1")), nullptr, dir,
+                     QStringLiteral("ViewMenu"));
             grabMenu(*window, window->findChild<QMenu*>(QStringLiteral("Help1")), nullptr, dir,
                      QStringLiteral("HelpMenu"));
         }

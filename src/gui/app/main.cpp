@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
                                                       mainForm->dialogs(), mainForm.get());
         mainForm->setVersionDlg(versionDlg.get());
         mainForm->setConfigDlg(configDlg.get());
+        // The editor for this run; without the option, as View > Parameter
+        // editor was left.
         if (options.editor) {
             mainForm->ShowEditor();
         }
@@ -144,8 +146,8 @@ int main(int argc, char** argv) {
             });
         }
         if (!options.screenshotsDir.isEmpty()) {
-            qel::armScreenshotHook(options.screenshotsDir, options.editor, *mainForm, *configDlg,
-                                   *versionDlg);
+            qel::armScreenshotHook(options.screenshotsDir, mainForm->EditorShown(), *mainForm,
+                                   *configDlg, *versionDlg);
         }
 
         mainForm->show();

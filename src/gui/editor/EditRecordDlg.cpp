@@ -54,28 +54,23 @@ TEditRecordDlg::TEditRecordDlg(RecordEditRequest request, Dialogs& dialogs, QWid
 
 TEditRecordDlg::~TEditRecordDlg() = default;
 
+// The field typed into keeps the text as typed; the other one shows what
+// the state says: the same data, or nothing while the typed text is refused.
 void TEditRecordDlg::HexEditChange() {
     state_.HexEdited(text::toUtf8(ui_->HexEdit->text()));
-    if (state_.Valid()) {
-        ui_->ValueEdit->setText(text::fromCp932(state_.ValueText()));
-    }
+    ui_->ValueEdit->setText(text::fromCp932(state_.ValueText()));
     ShowState();
 }
 
 void TEditRecordDlg::ValueEditChange() {
     // The value is a data text: cp932, and refused when it cannot be.
     std::string cp932;
-    if (!text::utf8ToCp932(text::toUtf8(ui_->ValueEdit->text()), cp932)) {
-        ui_->ErrorLabel->setText(text::fromUtf8(
-            pickText(state_.Request().Language, "シフトJISで表せない文字があります。",
-                     "The text holds a character that Shift JIS cannot write.")));
-        ui_->ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
-        return;
+    if (text::utf8ToCp932(text::toUtf8(ui_->ValueEdit->text()), cp932)) {
+        state_.ValueEdited(cp932);
+    } else {
+        state_.ValueNotCp932();
     }
-    state_.ValueEdited(cp932);
-    if (state_.Valid()) {
-        ui_->HexEdit->setText(text::fromUtf8(state_.HexText()));
-    }
+    ui_->HexEdit->setText(text::fromUtf8(state_.HexText()));
     ShowState();
 }
 

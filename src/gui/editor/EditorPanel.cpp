@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,12 +21,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolBar>
-#include <QToolButton>
+#include <QStyleOption>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qel {
 namespace {
@@ -79,13 +82,23 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     header->setMinimumSectionSize(0);
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { ListView1ColumnClick(column); });
-    // Each column keeps its own minimum width when the user drags it; stored
-    // widths are applied as they are.
+    MeasureMinimumWidths();
+    // Each column keeps its own minimum width when the user drags it; the
+    // last one then takes what the others leave free.
     connect(header, &QHeaderView::sectionResized, this, [this, header](int i, int, int size) {
-        if (!applyingWidths_ && i >= 0 && i < kColumnCount && size < kMinimumColumnWidths[i]) {
-            header->resizeSection(i, kMinimumColumnWidths[i]);
+        if (applyingWidths_ || fittingLast_ || i < 0 || i >= kColumnCount) {
+            return;
         }
+        if (size < minimumWidths_[static_cast<std::size_t>(i)]) {
+            header->resizeSection(i, minimumWidths_[static_cast<std::size_t>(i)]);
+            return;
+        }
+        if (i == kColumnCount - 1) {
+            lastColumnWidth_ = size;
+        }
+        FitLastColumn();
     });
+    list->viewport()->installEventFilter(this);
 
     // Rows of one text line each, the same height for all: a large image
     // then lays out without measuring every row.
@@ -108,7 +121,6 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     connect(c_.paramSend, &QAction::triggered, this, [this] { ParamSendClick(); });
     connect(c_.commTypeSerial, &QAction::triggered, this, [this] { CommTypeSerialClick(); });
     connect(c_.commTypeUdp, &QAction::triggered, this, [this] { CommTypeUdpClick(); });
-    c_.fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     AddBackupEntry();
     AddCompareEntries();
     setHint(c_.fileNew, "新規作成|新しいパラメータファイルを作成する");
@@ -132,6 +144,9 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     c_.recordAdd->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     c_.undo->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowBack));
     c_.redo->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowForward));
+    // The editor's keys act while its menus are shown.
+    c_.fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    c_.fileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     c_.undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     c_.redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     c_.undo->setEnabled(false);
@@ -229,19 +244,26 @@ std::optional<std::vector<std::uint8_t>> TEditorPanel::EditRecord(
     return dlg.State().Bytes();
 }
 
-std::optional<std::size_t> TEditorPanel::PickDefinition(const std::vector<TFormat>& choices) {
+std::vector<std::size_t> TEditorPanel::PickDefinitions(const std::vector<TFormat>& choices) {
     const std::string& lang = editor_->Language();
     QDialog dlg(c_.window);
     dlg.setObjectName(QStringLiteral("PickDefinitionDlg"));
     dlg.setWindowTitle(text::fromUtf8(pickText(lang, "データレコード追加", "Add data record")));
     auto* layout = new QVBoxLayout(&dlg);
+    auto* hint =
+        new QLabel(text::fromUtf8(pickText(
+                       lang, "Ctrl キーや Shift キーを押しながらクリックすると複数選べます。",
+                       "Hold Ctrl or Shift while clicking to pick several.")),
+                   &dlg);
+    hint->setObjectName(QStringLiteral("PickHint"));
+    layout->addWidget(hint);
     auto* table = new QTableWidget(static_cast<int>(choices.size()), 3, &dlg);
     table->setObjectName(QStringLiteral("DefinitionList"));
     table->setHorizontalHeaderLabels({text::fromUtf8(ColumnCaption(lang, kColumnDataId)),
                                       text::fromUtf8(ColumnCaption(lang, kColumnExplanation)),
                                       text::fromUtf8(ColumnCaption(lang, kColumnSize))});
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -260,11 +282,16 @@ std::optional<std::size_t> TEditorPanel::PickDefinition(const std::vector<TForma
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     connect(table, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
-    dlg.resize(420, 320);
-    if (dlg.exec() != QDialog::Accepted || table->currentRow() < 0) {
-        return std::nullopt;
+    dlg.resize(std::max(420, hint->sizeHint().width() + 24), 320);
+    if (dlg.exec() != QDialog::Accepted) {
+        return {};
     }
-    return static_cast<std::size_t>(table->currentRow());
+    std::vector<std::size_t> picked;
+    for (const QModelIndex& row : table->selectionModel()->selectedRows()) {
+        picked.push_back(static_cast<std::size_t>(row.row()));
+    }
+    std::sort(picked.begin(), picked.end());
+    return picked;
 }
 
 void TEditorPanel::ChangeMade(std::shared_ptr<const RecordsChange> change) {
@@ -288,7 +315,7 @@ void TEditorPanel::BuildToolBar() {
     eraseAction_ = new QAction(style->standardIcon(QStyle::SP_TrashIcon),
                                QString::fromUtf8("削除"), this);
     eraseAction_->setObjectName(QStringLiteral("EraseAction"));
-    eraseAction_->setToolTip(QString::fromUtf8("チェックしたデータレコードを削除"));
+    eraseAction_->setToolTip(QString::fromUtf8("チェックしたデータレコードを削除 (Delete)"));
     connect(eraseAction_, &QAction::triggered, this, [this] { EraseButtonClick(); });
     commChgAction_ = new QAction(style->standardIcon(QStyle::SP_BrowserReload),
                                  QString::fromUtf8("通信切替"), this);
@@ -318,21 +345,83 @@ void TEditorPanel::BuildToolBar() {
 }
 
 void TEditorPanel::StartDefinitions() {
-    const std::array<int, kColumnCount> widths = editor_->StartDefinitions();
+    // The stored widths, each at least its column's minimum (a caption is
+    // never cut, whatever was stored or designed).
+    const std::array<int, kColumnCount> stored = editor_->StartDefinitions();
     applyingWidths_ = true;
-    for (int i = 0; i < kColumnCount; ++i) {
-        c_.list->horizontalHeader()->resizeSection(i, widths[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+        c_.list->horizontalHeader()->resizeSection(static_cast<int>(i),
+                                                   std::max(stored[i], minimumWidths_[i]));
     }
     applyingWidths_ = false;
+    storedWidths_ = stored;
+    lastColumnWidth_ = std::max(stored[kColumnCount - 1], minimumWidths_[kColumnCount - 1]);
+    FitLastColumn();
     ShowSortIndicator();
+}
+
+int TEditorPanel::ListContentWidth() const {
+    const QHeaderView* header = c_.list->horizontalHeader();
+    int width = lastColumnWidth_;
+    for (int i = 0; i < kColumnCount - 1; ++i) {
+        width += header->sectionSize(i);
+    }
+    return width;
+}
+
+void TEditorPanel::MeasureMinimumWidths() {
+    // What the header itself asks for a caption: the style's size of the
+    // section with its text, and with the sort mark for a sortable column.
+    QHeaderView* header = c_.list->horizontalHeader();
+    header->ensurePolished();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Horizontal;
+    // Measured in bold, as the header measures its own sections: a little
+    // room to spare rather than a caption cut by a pixel.
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    for (int i = 0; i < kColumnCount; ++i) {
+        option.section = i;
+        option.text = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        option.sortIndicator =
+            i <= kColumnSize ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+        const QSize needed =
+            header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+        minimumWidths_[static_cast<std::size_t>(i)] =
+            std::max(kMinimumColumnWidths[i], needed.width());
+    }
+}
+
+void TEditorPanel::FitLastColumn() {
+    QHeaderView* header = c_.list->horizontalHeader();
+    constexpr int last = kColumnCount - 1;
+    int others = 0;
+    for (int i = 0; i < last; ++i) {
+        others += header->sectionSize(i);
+    }
+    const int target = std::max(lastColumnWidth_, c_.list->viewport()->width() - others);
+    if (header->sectionSize(last) != target) {
+        fittingLast_ = true;
+        header->resizeSection(last, target);
+        fittingLast_ = false;
+    }
 }
 
 void TEditorPanel::StartStatus() { editor_->StartStatus(); }
 
 EditorListState TEditorPanel::StoreState() const {
+    // The last column's own width, not the free width it fills. A column
+    // the user left as it was shown keeps its stored width (which may be
+    // below its minimum): a run that resizes nothing changes nothing.
     std::array<int, kColumnCount> widths{};
-    for (int i = 0; i < kColumnCount; ++i) {
-        widths[static_cast<std::size_t>(i)] = c_.list->horizontalHeader()->sectionSize(i);
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+        const int shown = i == kColumnCount - 1
+                              ? lastColumnWidth_
+                              : c_.list->horizontalHeader()->sectionSize(static_cast<int>(i));
+        widths[i] =
+            shown == std::max(storedWidths_[i], minimumWidths_[i]) ? storedWidths_[i] : shown;
     }
     return editor_->StoreState(widths);
 }
@@ -410,13 +499,50 @@ void TEditorPanel::ShowCommType(std::int32_t type) {
     c_.commTypeUdp->setChecked(type == 1);
 }
 
+void TEditorPanel::TickSelectedRows() {
+    QItemSelectionModel* selection = c_.list->selectionModel();
+    QModelIndexList rows = selection->selectedRows(0);
+    const QModelIndex current = selection->currentIndex();
+    if (rows.isEmpty() && current.isValid()) {
+        rows << current.siblingAtColumn(0);
+    }
+    if (rows.isEmpty()) {
+        return;
+    }
+    // All alike: ticked unless the current row is ticked already.
+    const QModelIndex lead = current.isValid() ? current.siblingAtColumn(0) : rows.first();
+    const bool tick = lead.data(Qt::CheckStateRole).toInt() != Qt::Checked;
+    for (const QModelIndex& row : rows) {
+        model_->setData(row, tick ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+}
+
 bool TEditorPanel::eventFilter(QObject* watched, QEvent* event) {
-    // Enter on the list edits the current row.
+    if (watched == c_.list->viewport() && event->type() == QEvent::Resize) {
+        FitLastColumn();
+    }
+    // On the list: Enter edits the current row, Space ticks the selected
+    // rows, Delete erases the ticked ones (after the question).
     if (watched == c_.list && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            return QObject::eventFilter(watched, event);
+        }
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
             EditCurrentRecord();
             return true;
+        case Qt::Key_Space:
+            TickSelectedRows();
+            return true;
+        case Qt::Key_Delete:
+            if (eraseAction_->isEnabled()) {
+                EraseButtonClick();
+            }
+            return true;
+        default:
+            break;
         }
     }
     // The search field takes hexadecimal digits (upper-cased), blanks and

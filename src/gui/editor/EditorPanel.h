@@ -66,6 +66,14 @@ public:
     // Start-up steps of the editor (before the serial ports, and last).
     void StartDefinitions();
     void StartStatus();
+    // The least width of each column: its caption whole, with room for the
+    // sort mark beside the caption of a sortable column.
+    [[nodiscard]] const std::array<int, kColumnCount>& MinimumColumnWidths() const {
+        return minimumWidths_;
+    }
+    // The columns' widths added up, the last at its own width: what the
+    // list needs to show every column without scrolling.
+    [[nodiscard]] int ListContentWidth() const;
 
     // The handlers of the editor's controls, named after them; each runs the
     // editor's command of that name's meaning.
@@ -102,7 +110,7 @@ public:
     void ShowRow(std::size_t row) override;
     void ShowCommType(std::int32_t type) override;
     std::optional<std::vector<std::uint8_t>> EditRecord(const RecordEditRequest& request) override;
-    std::optional<std::size_t> PickDefinition(const std::vector<TFormat>& choices) override;
+    std::vector<std::size_t> PickDefinitions(const std::vector<TFormat>& choices) override;
     void ChangeMade(std::shared_ptr<const RecordsChange> change) override;
     void ChangesCleared() override;
 
@@ -117,6 +125,12 @@ private:
     void AddCompareEntries();
     void ShowSortIndicator();
     void EditCurrentRecord();
+    // Space: ticks (or unticks) the selected rows.
+    void TickSelectedRows();
+    void MeasureMinimumWidths();
+    // The last column takes the width the others leave free in the list,
+    // and never less than its own width.
+    void FitLastColumn();
 
     EditorControls c_;
     Dialogs& dialogs_;
@@ -129,6 +143,10 @@ private:
     QAction* comparePrinterAction_ = nullptr;
     QAction* commChgAction_ = nullptr;
     bool applyingWidths_ = false;
+    bool fittingLast_ = false;
+    int lastColumnWidth_ = 0; // the last column's own width, as stored
+    std::array<int, kColumnCount> minimumWidths_{};
+    std::array<int, kColumnCount> storedWidths_{}; // as read at start
 };
 
 } // namespace qel
