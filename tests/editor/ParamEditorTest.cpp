@@ -1033,17 +1033,16 @@ TEST(ParamEditor, CompareWithAFileMarksTheRowsUntilTheNextNewOpenOrReceive) {
     // The list: 0010 = 1 (changed from 2), 0020 (only here), 0030; the
     // reference also has a second 0010 the list lacks.
     rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x30, {}}})));
-    const std::string reference = rig.put(
-        "ref.bin", EditorRig::image({{0x10, {0, 2}}, {0x30, {}}, {0x10, {0, 200}}}));
+    const std::string reference =
+        rig.put("ref.bin", EditorRig::image({{0x10, {0, 2}}, {0x30, {}}, {0x10, {0, 200}}}));
     rig.dialogs.files.push_back(reference);
     rig.editor->CompareWithFile();
     ASSERT_TRUE(rig.editor->Comparison().has_value());
     using M = RowMark;
-    EXPECT_EQ(marks(*rig.editor), (std::vector<std::pair<std::string, RowMark>>{
-                                      {"0010", M::Changed},
-                                      {"0020", M::Added},
-                                      {"0030", M::None},
-                                      {"0010", M::Removed}}));
+    EXPECT_EQ(
+        marks(*rig.editor),
+        (std::vector<std::pair<std::string, RowMark>>{
+            {"0010", M::Changed}, {"0020", M::Added}, {"0030", M::None}, {"0010", M::Removed}}));
     const std::vector<ListRow>& rows = rig.editor->List().Rows();
     EXPECT_EQ(rows[0].ReferenceValue, "2");
     EXPECT_EQ(rows[0].Colour, RowColour::InRange);
@@ -1062,11 +1061,10 @@ TEST(ParamEditor, CompareWithAFileMarksTheRowsUntilTheNextNewOpenOrReceive) {
 
     // Sorted by ID the removed record sits among its own kind.
     rig.editor->SortByColumn(kColumnDataId);
-    EXPECT_EQ(marks(*rig.editor), (std::vector<std::pair<std::string, RowMark>>{
-                                      {"0010", M::Changed},
-                                      {"0010", M::Removed},
-                                      {"0020", M::Added},
-                                      {"0030", M::None}}));
+    EXPECT_EQ(
+        marks(*rig.editor),
+        (std::vector<std::pair<std::string, RowMark>>{
+            {"0010", M::Changed}, {"0010", M::Removed}, {"0020", M::Added}, {"0030", M::None}}));
     rig.editor->SortByColumn(kColumnDataId);
     rig.editor->SortByColumn(kColumnDataId); // image order again
 

@@ -398,8 +398,9 @@ TEST_F(QeltoolFleet, SendParamsKeepsABackupPerPrinterAndReportsTheCheck) {
     EXPECT_NE(row(out, "127.0.0.2").find("Front     done      600 "), std::string::npos) << out;
     EXPECT_NE(row(out, "127.0.0.2").find(" verified"), std::string::npos) << out;
     EXPECT_NE(row(out, "127.0.0.4").find("Stubborn  failed    600 "), std::string::npos) << out;
-    EXPECT_NE(row(out, "127.0.0.4").find(" verify failed  verify failed: 1 changed, 1 added, "
-                                         "1 removed"),
+    EXPECT_NE(row(out, "127.0.0.4")
+                  .find(" verify failed  verify failed: 1 changed, 1 added, "
+                        "1 removed"),
               std::string::npos)
         << out;
     EXPECT_NE(row(out, "127.0.0.5").find(" not sent       Error received：File not found"),

@@ -44,7 +44,9 @@ std::vector<fs::path> backupsIn(const fs::path& folder) {
     return files;
 }
 
-Bytes bytesOf(const fs::path& path) { return asBytes(readFile(path.string())); }
+Bytes bytesOf(const fs::path& path) {
+    return asBytes(readFile(path.string()));
+}
 
 class SendParams : public ::testing::Test {
 protected:
@@ -64,13 +66,23 @@ protected:
     void writeConfig(const std::string& sendName) const {
         writeFile(dir_.file("Config.ini"),
                   "[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPRFileName=params.prm\r\n"
-                  "PSFileName=" + sendName + "\r\n[TYPEA]\r\nOSLanguageMagic=QEL1\r\n"
-                  "InitialMark=AB\r\nSystemName=SYSNAME\r\n");
+                  "PSFileName=" +
+                      sendName +
+                      "\r\n[TYPEA]\r\nOSLanguageMagic=QEL1\r\n"
+                      "InitialMark=AB\r\nSystemName=SYSNAME\r\n");
     }
     std::vector<std::string> args(const std::string& imagePath, std::uint16_t port) const {
-        return {"send-params",   "--ini", dir_.file("Config.ini"), "--type", "TYPEA",
-                "--port",        std::to_string(port), "--backup-dir", backups(),
-                "127.0.0.1",     imagePath};
+        return {"send-params",
+                "--ini",
+                dir_.file("Config.ini"),
+                "--type",
+                "TYPEA",
+                "--port",
+                std::to_string(port),
+                "--backup-dir",
+                backups(),
+                "127.0.0.1",
+                imagePath};
     }
     std::vector<std::string> args() const { return args(dir_.file("new.prm"), server_->port()); }
     std::string backups() const { return dir_.file("backups"); }
@@ -90,8 +102,9 @@ TEST_F(SendParams, KeepsTheOldImageSendsTheNewAndVerifies) {
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(bytesOf(kept[0]), oldImage_);
     EXPECT_EQ(server_->get("params.prm"), newImage_);
-    for (const char* line : {"backup: ", "1 changed, 1 added, 1 removed", "changed 0010 Speed: 300 -> 45",
-                             "added 0030 Extra: 7", "removed 0021 Mode: 5", "verified"}) {
+    for (const char* line :
+         {"backup: ", "1 changed, 1 added, 1 removed", "changed 0010 Speed: 300 -> 45",
+          "added 0030 Extra: 7", "removed 0021 Mode: 5", "verified"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     }
     EXPECT_EQ(out.find("verify failed"), std::string::npos) << out;
@@ -149,8 +162,10 @@ TEST_F(SendParams, NothingIsSentWithoutABackup) {
          "Time out. Session aborted."},
         {"a backup folder that cannot be made", blocked, 1, "The backup could not be saved"},
         {"an image that does not read", args(dir_.file("Config.ini"), server_->port()), 2, ""},
-        {"no IMAGE", {"send-params", "--ini", dir_.file("Config.ini"), "--type", "TYPEA",
-                      "127.0.0.1"}, 2, ""},
+        {"no IMAGE",
+         {"send-params", "--ini", dir_.file("Config.ini"), "--type", "TYPEA", "127.0.0.1"},
+         2,
+         ""},
     };
     for (const Case& c : cases) {
         std::string err;

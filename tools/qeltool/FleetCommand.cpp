@@ -209,8 +209,7 @@ void registerFleetCommand(CLI::App& app, int& exitCode) {
     send->add_option("--backup-dir", args->backupDir,
                      "Folder of the backups, DIR/HOST/YYYYMMDD-HHMMSS.prm (default: backups "
                      "beside a portable qeltool, else $XDG_DATA_HOME/qel/backups)");
-    send->add_flag("--no-verify", args->noVerify,
-                   "Do not read the parameters back after the send");
+    send->add_flag("--no-verify", args->noVerify, "Do not read the parameters back after the send");
     send->callback([args, &exitCode] {
         args->action = FleetAction::SendParams;
         exitCode = runFleet(*args);

@@ -42,7 +42,7 @@ struct FleetArgs {
     std::uint64_t maxSize = qel::kToolReceiveLimit; // get
     std::string config;                             // send-params: --ini, --type
     std::string type;
-    std::string backupDir;                          // send-params (empty: the default)
+    std::string backupDir; // send-params (empty: the default)
     bool noVerify = false;
 };
 

@@ -76,8 +76,8 @@ void keepInterruptsFromThisThread() {
 
 FleetScheduler::FleetScheduler(const FleetArgs& args, FleetPrinters& printers,
                                std::string remoteWire, std::vector<std::uint8_t> putBytes,
-                               std::optional<qel::LocalDateTime> at,
-                               const ParamSendSource* params, std::filesystem::path backupFolder)
+                               std::optional<qel::LocalDateTime> at, const ParamSendSource* params,
+                               std::filesystem::path backupFolder)
     : args_(args), printers_(printers), remoteWire_(std::move(remoteWire)),
       putBytes_(std::move(putBytes)), at_(at), params_(params),
       backupFolder_(std::move(backupFolder)) {}
@@ -263,10 +263,10 @@ FleetResult FleetScheduler::sendParams(FleetPrinter& printer, const std::string&
         return FleetResult::Done;
     case qel::ParamSendOutcome::VerifyFailed:
         message.clear(); // the read-back itself went well
-        note("verify failed: " + (sent.ReadBackDifferences
-                                      ? qel::ComparisonSummary(*sent.ReadBackDifferences,
-                                                               args_.language)
-                                      : sent.ReadBackProblem));
+        note("verify failed: " +
+             (sent.ReadBackDifferences
+                  ? qel::ComparisonSummary(*sent.ReadBackDifferences, args_.language)
+                  : sent.ReadBackProblem));
         return FleetResult::Failed;
     case qel::ParamSendOutcome::Stopped:
         note(report.noBackup);

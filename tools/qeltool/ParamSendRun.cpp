@@ -59,7 +59,8 @@ private:
 // shown (beforeSend) and the send goes ahead.
 class ToolChoices final : public qel::ParamSendChoices {
 public:
-    ToolChoices(std::string& noBackup, const std::function<void(const qel::ParamSendResult&)>& shown)
+    ToolChoices(std::string& noBackup,
+                const std::function<void(const qel::ParamSendResult&)>& shown)
         : noBackup_(noBackup), shown_(shown) {}
     bool SendWithoutBackup(const std::string& why) override {
         noBackup_ = why;
@@ -104,8 +105,9 @@ ParamSendSource LoadParamSendSource(const std::string& config, const std::string
     return source;
 }
 
-ParamSendReport SendParamsToPrinter(const ParamSendJob& job, qel::TftpReporter& reporter,
-                                    const std::function<void(const qel::ParamSendResult&)>& beforeSend) {
+ParamSendReport
+SendParamsToPrinter(const ParamSendJob& job, qel::TftpReporter& reporter,
+                    const std::function<void(const qel::ParamSendResult&)>& beforeSend) {
     const qel::TQELIniFile& settings = *job.source->settings;
     qel::ParamSendSetup setup;
     setup.Language = job.language.empty() ? settings.Language : job.language;

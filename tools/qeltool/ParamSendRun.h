@@ -58,9 +58,9 @@ struct ParamSendReport {
 // Runs the steps; `beforeSend`, when given, sees the backup and the
 // changes just before the image goes out. The exchanges report to
 // `reporter` (progress, failures, Ctrl+C).
-ParamSendReport SendParamsToPrinter(
-    const ParamSendJob& job, qel::TftpReporter& reporter,
-    const std::function<void(const qel::ParamSendResult&)>& beforeSend = {});
+ParamSendReport
+SendParamsToPrinter(const ParamSendJob& job, qel::TftpReporter& reporter,
+                    const std::function<void(const qel::ParamSendResult&)>& beforeSend = {});
 
 // The default backup folder of this qeltool: beside it for a portable copy,
 // else the per-user data folder, as the program decides for itself.

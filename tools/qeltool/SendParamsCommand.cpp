@@ -119,7 +119,8 @@ int runSendParams(const SendParamsArgs& args) {
         writeErr(qel::pickText(lang, "何も送信していません\n", "nothing was sent\n"));
         break;
     case qel::ParamSendOutcome::SendFailed:
-        writeErr(qel::pickText(lang, "送信できませんでした\n", "the parameters could not be sent\n"));
+        writeErr(
+            qel::pickText(lang, "送信できませんでした\n", "the parameters could not be sent\n"));
         break;
     case qel::ParamSendOutcome::Sent:
     case qel::ParamSendOutcome::Verified:

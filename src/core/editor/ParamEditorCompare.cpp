@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCompareFilter = "バイナリファイル(*.bin)|*.bin|パラメータファイル(*.prm)|*.prm|"
-                                       "すべてのファイル(*.*)|*.*";
+constexpr const char* kCompareFilter =
+    "バイナリファイル(*.bin)|*.bin|パラメータファイル(*.prm)|*.prm|"
+    "すべてのファイル(*.*)|*.*";
 
 } // namespace
 

@@ -68,11 +68,11 @@ public:
 
     bool SendWithoutBackup(const std::string& why) override {
         const std::string& lang = setup_.Language;
-        return dialogs_.message(why + "\n\n" +
-                                    pickText(lang, "バックアップなしで送信しますか？",
-                                             "Send without a backup?"),
-                                pickText(lang, "バックアップ確認", "Backup check"),
-                                Buttons::YesNo, Icon::Exclamation) == Answer::Yes;
+        return dialogs_.message(
+                   why + "\n\n" +
+                       pickText(lang, "バックアップなしで送信しますか？", "Send without a backup?"),
+                   pickText(lang, "バックアップ確認", "Backup check"), Buttons::YesNo,
+                   Icon::Exclamation) == Answer::Yes;
     }
 
     bool ConfirmSend(const ParamSendResult& result) override {
@@ -118,8 +118,9 @@ ParamSendResult SendParamsSafely(const ParamSendSetup& setup, LanHost& host,
     std::string currentUnreadable;
     if (setup.ReceiveName == "0") {
         if (!choices.SendWithoutBackup(
-                pickText(lang, "受信のファイル名（PRFileName）が設定されていないため、"
-                               "プリンタの現在のパラメータを受信できません。",
+                pickText(lang,
+                         "受信のファイル名（PRFileName）が設定されていないため、"
+                         "プリンタの現在のパラメータを受信できません。",
                          "The printer's current parameters cannot be received: "
                          "the receive file name (PRFileName) is not set."))) {
             return result;
@@ -131,8 +132,9 @@ ParamSendResult SendParamsSafely(const ParamSendSetup& setup, LanHost& host,
         }
         if (received.State != kStateCompleted) {
             if (!choices.SendWithoutBackup(
-                    pickText(lang, "プリンタの現在のパラメータを受信できなかったため、"
-                                   "バックアップを取れませんでした。",
+                    pickText(lang,
+                             "プリンタの現在のパラメータを受信できなかったため、"
+                             "バックアップを取れませんでした。",
                              "The printer's current parameters could not be "
                              "received, so no backup was kept."))) {
                 return result;
@@ -163,7 +165,8 @@ ParamSendResult SendParamsSafely(const ParamSendSetup& setup, LanHost& host,
     // 2. The changes, and the go-ahead.
     if (!sentUnreadable.empty()) {
         result.ChangesUnknown =
-            pickText(lang, "送信するファイルをパラメータとして読めないため、変更点を表示できません：\n",
+            pickText(lang,
+                     "送信するファイルをパラメータとして読めないため、変更点を表示できません：\n",
                      "The file to send does not read as parameters, so the changes "
                      "cannot be shown:\n") +
             sentUnreadable;
@@ -209,8 +212,9 @@ ParamSendResult SendParamsSafely(const ParamSendSetup& setup, LanHost& host,
     if (!back || back->State != kStateCompleted) {
         result.Outcome = ParamSendOutcome::NotVerified;
         result.ReadBackProblem =
-            pickText(lang, "読み戻しができなかったため、プリンタが送信したパラメータを保持しているか"
-                           "確認できませんでした。",
+            pickText(lang,
+                     "読み戻しができなかったため、プリンタが送信したパラメータを保持しているか"
+                     "確認できませんでした。",
                      "The parameters could not be read back, so it is not known whether the "
                      "printer holds what was sent.");
         return result;
@@ -242,8 +246,7 @@ ParamSendResult SendParamsSafely(const ParamSendSetup& setup, LanHost& host,
 }
 
 ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanHost& host,
-                             const std::vector<std::uint8_t>& image,
-                             const TQELParamData* decoded) {
+                             const std::vector<std::uint8_t>& image, const TQELParamData* decoded) {
     const std::string& lang = setup.Language;
     DialogChoices choices(setup, dialogs);
     ParamSendResult result = SendParamsSafely(setup, host, image, decoded, choices);
@@ -262,8 +265,9 @@ ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanH
         text += result.ReadBackProblem;
         break;
     case ParamSendOutcome::Verified:
-        text += pickText(lang, "読み戻して照合しました：プリンタは送信したパラメータを保持しています。",
-                         "Read back and verified: the printer holds the parameters sent.");
+        text +=
+            pickText(lang, "読み戻して照合しました：プリンタは送信したパラメータを保持しています。",
+                     "Read back and verified: the printer holds the parameters sent.");
         break;
     case ParamSendOutcome::VerifyFailed: {
         icon = Icon::Error;
@@ -272,7 +276,8 @@ ParamSendResult RunParamSend(const ParamSendSetup& setup, Dialogs& dialogs, LanH
             difference = pickText(lang, "読み戻したパラメータが送信したものと異なります：\n",
                                   "The parameters read back differ from those sent:\n") +
                          FormatComparison(*result.ReadBackDifferences, lang, kConfirmLines);
-            const std::vector<std::string> lines = ComparisonLines(*result.ReadBackDifferences, lang);
+            const std::vector<std::string> lines =
+                ComparisonLines(*result.ReadBackDifferences, lang);
             if (lines.size() > kConfirmLines) {
                 details = joinLines(lines);
             }

@@ -66,12 +66,12 @@ struct ParamSendSetup {
 };
 
 enum class ParamSendOutcome {
-    Stopped,     // cancelled, or no backup and the user chose not to send
-    SendFailed,  // the send did not complete (the transfer has told why)
-    Verified,    // sent, and the printer gives back what was sent
-    VerifyFailed,// sent, but the printer gives back something else
-    NotVerified, // sent; the read-back did not complete
-    Sent,        // sent; no read-back was asked for (ParamSendSetup::Verify)
+    Stopped,      // cancelled, or no backup and the user chose not to send
+    SendFailed,   // the send did not complete (the transfer has told why)
+    Verified,     // sent, and the printer gives back what was sent
+    VerifyFailed, // sent, but the printer gives back something else
+    NotVerified,  // sent; the read-back did not complete
+    Sent,         // sent; no read-back was asked for (ParamSendSetup::Verify)
 };
 
 struct ParamSendResult {

@@ -221,7 +221,8 @@ void MarkComparedRows(std::vector<ListRow>& rows, const ImageComparison& compari
     const std::int32_t recordCount = static_cast<std::int32_t>(rows.size());
     for (const RecordChange& change : comparison.Records) {
         if (change.Kind == RecordChangeKind::Removed) {
-            if (change.OldIndex < 0 || static_cast<std::size_t>(change.OldIndex) >= reference.size()) {
+            if (change.OldIndex < 0 ||
+                static_cast<std::size_t>(change.OldIndex) >= reference.size()) {
                 continue;
             }
             const TParamRecord& r = reference[static_cast<std::size_t>(change.OldIndex)];

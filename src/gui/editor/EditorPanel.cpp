@@ -200,11 +200,12 @@ void TEditorPanel::AddCompareEntries() {
     setHint(compareFileAction_,
             pickText(lang, "ファイルと比較|リストのパラメータとファイルのパラメータの違いを表示",
                      "Compare with a file|Mark how the listed parameters differ from a file's"));
-    comparePrinterAction_ = menu->addAction(
-        text::fromUtf8(pickText(lang, "プリンタの現在のパラメータ(&P)", "The &Printer's Parameters")));
+    comparePrinterAction_ = menu->addAction(text::fromUtf8(
+        pickText(lang, "プリンタの現在のパラメータ(&P)", "The &Printer's Parameters")));
     comparePrinterAction_->setObjectName(QStringLiteral("ComparePrinter1"));
     setHint(comparePrinterAction_,
-            pickText(lang, "プリンタと比較|プリンタの現在のパラメータを受信し、リストとの違いを表示",
+            pickText(lang,
+                     "プリンタと比較|プリンタの現在のパラメータを受信し、リストとの違いを表示",
                      "Compare with the printer|Receive the printer's current parameters and mark "
                      "how the list differs from them"));
     connect(compareFileAction_, &QAction::triggered, this, [this] { CompareFile1Click(); });
@@ -464,8 +465,8 @@ void TEditorPanel::SetTitle(const std::string& utf8) {
 }
 
 void TEditorPanel::SetImageCommandsEnabled(bool on) {
-    for (QAction* a : {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_,
-                       compareFileAction_, comparePrinterAction_}) {
+    for (QAction* a : {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_, compareFileAction_,
+                       comparePrinterAction_}) {
         a->setEnabled(on);
     }
 }

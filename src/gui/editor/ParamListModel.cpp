@@ -98,8 +98,8 @@ QVariant ParamListModel::data(const QModelIndex& index, int role) const {
         const std::string& lang = editor_.Language();
         switch (row.Mark) {
         case RowMark::Added:
-            return text::fromUtf8(pickText(lang, "比較先にないデータレコード",
-                                           "A record the compared image lacks"));
+            return text::fromUtf8(
+                pickText(lang, "比較先にないデータレコード", "A record the compared image lacks"));
         case RowMark::Changed:
             return text::fromUtf8(pickText(lang, "比較先の値： ", "Compared image's value: ")) +
                    text::fromCp932(row.ReferenceValue);
@@ -141,7 +141,8 @@ bool ParamListModel::setData(const QModelIndex& index, const QVariant& value, in
 Qt::ItemFlags ParamListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     // A row of a record only the compared image has cannot be ticked.
-    const bool record = !index.isValid() || index.row() >= static_cast<int>(editor_.List().Size()) ||
+    const bool record = !index.isValid() ||
+                        index.row() >= static_cast<int>(editor_.List().Size()) ||
                         editor_.List().Rows()[static_cast<std::size_t>(index.row())].IsRecord();
     if (index.column() == 0 && record) {
         f |= Qt::ItemIsUserCheckable;
