@@ -436,6 +436,9 @@ TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
     TempDir dir;
     const std::string source = dir.file("source");
     writeFile(source, "abc");
+    const std::string config = dir.file("Config.ini");
+    writeFile(config, "[InitInfo]\r\nFileName=T\r\n[T]\r\nOSLanguageMagic=M\r\n"
+                      "InitialMark=I\r\nSystemName=S\r\n");
     struct Case {
         std::string hosts;
         std::vector<std::string> action;
@@ -457,6 +460,10 @@ TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
         {"127.0.0.2 .profile\n",
          {"get", "p.prm", dir.file("{name}")},
          "HOSTS line 1: the name \".profile\" cannot be a file name"},
+        // An image that does not read is sent to nobody.
+        {"127.0.0.2\n",
+         {"send-params", source, "--ini", config, "--type", "T"},
+         "データエラー: バイナリデータがありません。"},
     };
     const std::string list = dir.file("hosts");
     for (const Case& c : cases) {
