@@ -201,7 +201,7 @@ void refillRows(benchmark::State& state, const qel::TParams& records) {
     list.Refill(records, &formats);
     for (auto _ : state) {
         list.Refill(records, &formats);
-        benchmark::DoNotOptimize(list.Order().data());
+        benchmark::DoNotOptimize(list.RecordOf(list.Size() / 2));
     }
     state.counters["rows"] = static_cast<double>(list.Size());
 }
@@ -233,7 +233,7 @@ void BM_SortColumn(benchmark::State& state) {
     int click = 0;
     for (auto _ : state) {
         list.ClickColumn(click++ % 3, true, records, &rowDefinitions());
-        benchmark::DoNotOptimize(list.Order().data());
+        benchmark::DoNotOptimize(list.RecordOf(list.Size() / 2));
     }
 }
 
@@ -245,7 +245,7 @@ void BM_FindRowById(benchmark::State& state) {
     list.SetSort(qel::kSortAscending, qel::kColumnExplanation);
     list.Refill(records, &rowDefinitions());
     const std::string key =
-        state.range(0) == 0 ? qel::RowIdText(records[list.RecordOf(list.Size() - 2)].DataId)
+        state.range(0) == 0 ? qel::RowIdText(records[*list.RecordOf(list.Size() - 2)].DataId)
                             : "FFFF";
     std::size_t found = 0;
     for (auto _ : state) {
@@ -267,7 +267,7 @@ void BM_DrawRows(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t bytes = 0;
         for (std::size_t row = first; row < first + 40; ++row) {
-            const qel::TParamRecord& r = records[list.RecordOf(row)];
+            const qel::TParamRecord& r = records[*list.RecordOf(row)];
             const qel::TFormat* def = qel::DefinitionOf(&rowDefinitions(), r.DataId);
             for (int column = 0; column < qel::kColumnCount; ++column) {
                 bytes += qel::ListColumnText(r, def, column).size();

@@ -3,7 +3,8 @@
 # as root), under a virtual X display, and drives the real window with
 # xdotool through the five operations. Passes when the demo printer got the
 # firmware, the sub-controller firmware, the date and the sent parameters,
-# and the received parameter file was saved identical to the printer's.
+# the received parameter file was saved identical to the printer's, and the
+# program kept the printer's parameters as a backup before it sent.
 #
 #   scripts/check_demo.sh [PROGRAM_DIR]      (default build/default/program)
 set -uo pipefail
@@ -89,6 +90,7 @@ for want in "engine.jfl is identical to engine-demo.jfl" \
             "miscctl.mfl is identical to subcontroller-demo.mfl" \
             "date.tim text: " \
             "is identical to send-demo.prm (parameter send)" \
+            "backup kept before a send: backups/127.0.0.1/" \
             "received.prm saved by the program is identical to the printer's" \
             "driver: the editor received and sent the parameters"; do
   grep -qF "$want" "$work/out.txt" || { echo "FAIL: no \"$want\"" >&2; failures=1; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tries the program without a printer: starts a bench printer on loopback on
-# a free unprivileged port (tftpd-hpa when run as root, otherwise
-# scripts/demo_printer.py, since tftpd-hpa cannot serve without root), which
-# serves a parameter file of the sample machine type as the printer's "*.prm"
-# and accepts firmware, sub-controller, date and parameter uploads. Then
+# a free unprivileged port (scripts/demo_printer.py), which serves a
+# parameter file of the sample machine type as the printer's "*.prm",
+# accepts firmware, sub-controller, date and parameter uploads, and applies a
+# parameter file sent to it as a printer does (reading the parameters back
+# gives what was sent; the program's send checks exactly that). Then
 # starts the program from a temporary copy of the program folder, pointed at
 # that printer (--printer, --tftp-port). When the window closes, stops the
 # printer and prints what it received.
@@ -48,16 +49,8 @@ python3 "$here/demo_params.py" "$work/raw-send.prm" send
 "$qeltool" rebuild --ini "$ini" --type "$type" "$work/raw-send.prm" -o "$files/send-demo.prm"
 
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-if [ "$(id -u)" -eq 0 ]; then
-  # tftpd-hpa chroots into the folder and serves as nobody.
-  chown -R nobody "$printer"
-  /usr/sbin/in.tftpd --foreground --listen --create --permissive --secure --user nobody \
-    --address "127.0.0.1:$port" "$printer" &
-  server=$! kind=tftpd-hpa
-else
-  python3 "$here/demo_printer.py" "$printer" "$port" &
-  server=$! kind=demo_printer.py
-fi
+python3 "$here/demo_printer.py" "$printer" "$port" 127.0.0.1 --params "$recv_name" &
+server=$! kind=demo_printer.py
 sleep 0.5
 kill -0 "$server" 2>/dev/null || { echo "demo: the printer did not start" >&2; exit 1; }
 
@@ -94,6 +87,12 @@ done
 if ! cmp -s "$printer/$recv_name" "$work/served.prm"; then
   cmp -s "$printer/$recv_name" "$files/send-demo.prm" && echo "  $recv_name is identical to send-demo.prm (parameter send)"
 fi
+# Every parameter send kept the printer's image first (the copy of the
+# program is portable: its backups lie beside it).
+for f in "$work/program/backups"/*/*.prm; do
+  [ -f "$f" ] || continue
+  echo "  backup kept before a send: ${f#"$work/program/"} ($(stat -c %s "$f") bytes)"
+done
 for f in "$files"/*.prm; do
   case $(basename "$f") in send-demo.prm) continue ;; esac
   cmp -s "$f" "$work/served.prm" && echo "  $(basename "$f") saved by the program is identical to the printer's $recv_name (parameter receive)"

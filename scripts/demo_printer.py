@@ -7,7 +7,13 @@ of one folder, names without a path, on a loopback address (127.0.0.1 unless
 given), until it is terminated. Each transfer is answered from a port of
 its own on the same address.
 
-    demo_printer.py FOLDER PORT [ADDRESS]
+    demo_printer.py FOLDER PORT [ADDRESS] [--params NAME]
+
+With --params NAME it behaves like a printer towards parameter files: NAME
+is the parameter file it serves (the receive name, "*.prm" by default), and
+a parameter file written to it under any name ending in ".prm" is applied,
+that is becomes what NAME serves from then on, so that reading the
+parameters back gives what was sent.
 """
 import os
 import socket
@@ -58,7 +64,15 @@ def serve_read(sock, peer, path):
         block += 1
 
 
-def serve_write(sock, peer, folder, name):
+def store(folder, name, data):
+    fd, tmp = tempfile.mkstemp(dir=folder, prefix=".upload-")
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+    os.chmod(tmp, 0o644)
+    os.replace(tmp, os.path.join(folder, name))
+
+
+def serve_write(sock, peer, folder, name, params):
     received = bytearray()
     block = 0
     packet = struct.pack(">HH", ACK, 0)
@@ -73,15 +87,13 @@ def serve_write(sock, peer, folder, name):
         packet = struct.pack(">HH", ACK, block & 0xFFFF)
         if len(reply) - 4 < BLOCK:
             break
-    fd, tmp = tempfile.mkstemp(dir=folder, prefix=".upload-")
-    with os.fdopen(fd, "wb") as f:
-        f.write(received)
-    os.chmod(tmp, 0o644)
-    os.replace(tmp, os.path.join(folder, name))
+    store(folder, name, received)
+    if params and name != params and name.lower().endswith(".prm"):
+        store(folder, params, received)  # applied: served from now on
     sock.sendto(packet, peer)
 
 
-def handle(folder, address, request, peer):
+def handle(folder, address, params, request, peer):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind((address, 0))
     sock.settimeout(WAIT)
@@ -98,21 +110,31 @@ def handle(folder, address, request, peer):
         if opcode == RRQ:
             serve_read(sock, peer, os.path.join(folder, name))
         else:
-            serve_write(sock, peer, folder, name)
+            serve_write(sock, peer, folder, name, params)
     finally:
         sock.close()
 
 
 def main():
-    folder, port = sys.argv[1], int(sys.argv[2])
-    address = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
+    args = sys.argv[1:]
+    params = None
+    if "--params" in args:
+        at = args.index("--params")
+        if at + 1 >= len(args):
+            sys.exit("demo_printer.py: --params needs a file name")
+        params = args[at + 1]
+        del args[at:at + 2]
+        if "/" in params or params in ("", ".", ".."):
+            sys.exit("demo_printer.py: --params takes a file name without a folder")
+    folder, port = args[0], int(args[1])
+    address = args[2] if len(args) > 2 else "127.0.0.1"
     if not address.startswith("127."):
         sys.exit("demo_printer.py: loopback addresses only (127.0.0.0/8)")
     listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     listener.bind((address, port))
     while True:
         request, peer = listener.recvfrom(65536)
-        threading.Thread(target=handle, args=(folder, address, request, peer),
+        threading.Thread(target=handle, args=(folder, address, params, request, peer),
                          daemon=True).start()
 
 

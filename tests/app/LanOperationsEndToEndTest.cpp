@@ -111,7 +111,6 @@ TEST_F(LanEndToEnd, SendingButtonsDeliverTheChosenFileUnderTheConfiguredName) {
     } cases[] = {
         {"FirmIstlButton", &TQELIniFile::FIPass, "engine.jfl", 1024 * 1024 + 3},
         {"SubconIstlButton", &TQELIniFile::SIPass, "miscctl.mfl", 512},
-        {"PrmSendButton", &TQELIniFile::PSPass, "*.prm", 700},
     };
     start("");
     for (const auto& c : cases) {
@@ -126,6 +125,53 @@ TEST_F(LanEndToEnd, SendingButtonsDeliverTheChosenFileUnderTheConfiguredName) {
         ASSERT_EQ(dialogs.messages.size(), 2U);
         EXPECT_EQ(dialogs.messages[1].icon, Icon::Information);
     }
+}
+
+// The parameter send button: the printer's image kept as a backup first,
+// the changes in the confirmation, then the send and the read-back check
+// (the server serves what was sent under the same name, as a printer does).
+TEST_F(LanEndToEnd, ParameterSendKeepsABackupAndChecksTheReadBack) {
+    test::Bytes held = test::imageHead("M", "I", "S", 5);
+    test::append(held, test::recordBytes(0x0010, {0x01, 0x2C}));
+    held.resize(2048, 0xFF);
+    test::Bytes changed = test::imageHead("M", "I", "S", 5);
+    test::append(changed, test::recordBytes(0x0010, {0x00, 0x32}));
+    changed.resize(2048, 0xFF);
+    server->put("*.prm", held, true);
+    start("");
+    const std::filesystem::path backups = dir.path() / "backups" / "127.0.0.1";
+
+    // Answered Cancel: the backup is there, the printer unchanged.
+    pick("send.prm", test::asString(changed));
+    dialogs.answers = {Answer::Cancel};
+    click("PrmSendButton");
+    EXPECT_EQ(server->get("*.prm"), held);
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].caption, "パラメータ送信確認");
+    EXPECT_NE(dialogs.messages[0].text.find("変更 0010: 300 → 50"), std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_EQ(form->Settings->PSPass, (dir.path() / "files").string());
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(test::asBytes(test::readFile(kept[0])), held);
+
+    // Answered OK: sent, read back and found as sent.
+    dialogs.messages.clear();
+    pick("send.prm", test::asString(changed));
+    click("PrmSendButton");
+    EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
+    EXPECT_EQ(server->get("*.prm"), changed);
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    EXPECT_EQ(dialogs.messages[1].icon, Icon::Information);
+    EXPECT_NE(dialogs.messages[1].text.find("読み戻して照合しました"), std::string::npos);
+    // Two backups now, the first one untouched.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(backups),
+                            std::filesystem::directory_iterator()),
+              2);
+    EXPECT_EQ(test::asBytes(test::readFile(kept[0])), held);
 }
 
 TEST_F(LanEndToEnd, ConfiguredNamesAndCancelledConfirmation) {
@@ -236,7 +282,61 @@ TEST_F(LanEndToEnd, EditorReceivesAndSendsTheImage) {
     expected.resize(4096, 0xFF);
     EXPECT_EQ(server->get("upload.prm"), expected);
     EXPECT_EQ(form->Editor->editor().Image().Image, expected);
-    EXPECT_EQ(dialogs.messages.back().text, "データ送信が終了しました。");
+    // This server keeps the upload beside the image it serves and does not
+    // apply it: the read-back still gives the old image, and the check says so.
+    EXPECT_EQ(dialogs.messages.back().icon, Icon::Error);
+    EXPECT_TRUE(dialogs.messages.back().text.starts_with(
+        "データ送信が終了しました。\n\n照合に失敗しました（verify failed）。"))
+        << dialogs.messages.back().text;
+    EXPECT_TRUE(form->Editor->editor().Modified());
+}
+
+// The editor's send in the window asks as the button does: Cancel leaves the
+// printer alone (the backup is kept), OK sends and the read-back matches.
+TEST_F(LanEndToEnd, EditorSendAnsweredCancelThenOk) {
+    test::Bytes held = test::imageHead("M", "I", "S", 5);
+    test::append(held, test::recordBytes(0x0010, {0x01, 0x2C}));
+    held.resize(2048, 0xFF);
+    server->put("*.prm", held, true);
+    test::Bytes mine = test::imageHead("M", "I", "S", 5);
+    test::append(mine, test::recordBytes(0x0010, {0x00, 0x32}));
+    mine.resize(2048, 0xFF);
+    const std::string file = (dir.path() / "T_mine.bin").string();
+    test::writeFile(file, test::asString(mine));
+    start("");
+    form->ShowEditor();
+    form->Editor->editor().OpenFile(file);
+    auto* send = form->findChild<QAction*>(QStringLiteral("ParamSend"));
+    ASSERT_NE(send, nullptr);
+    const std::filesystem::path backups = dir.path() / "backups" / "127.0.0.1";
+    const auto backupCount = [&] {
+        return std::distance(std::filesystem::directory_iterator(backups),
+                             std::filesystem::directory_iterator());
+    };
+
+    dialogs.messages.clear();
+    dialogs.answers = {Answer::Cancel};
+    send->trigger();
+    EXPECT_EQ(server->get("*.prm"), held);
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].caption, "パラメータ送信");
+    EXPECT_EQ(dialogs.messages[0].buttons, Buttons::OkCancel);
+    EXPECT_NE(dialogs.messages[0].text.find("変更 1、追加 0、削除 0\n  変更 0010: 300 → 50"),
+              std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_EQ(backupCount(), 1);
+
+    dialogs.messages.clear();
+    send->trigger(); // OK
+    EXPECT_EQ(commDlg->TransferState(), kStateCompleted);
+    EXPECT_EQ(server->get("*.prm"), form->Editor->editor().Image().Image);
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    EXPECT_EQ(dialogs.messages[1].caption, "データ送信");
+    EXPECT_EQ(dialogs.messages[1].icon, Icon::Information);
+    EXPECT_TRUE(dialogs.messages[1].text.starts_with(
+        "データ送信が終了しました。\n\n読み戻して照合しました"))
+        << dialogs.messages[1].text;
+    EXPECT_EQ(backupCount(), 2);
 }
 
 // A LAN operation between Open and Save or Send leaves the editor's image
@@ -262,8 +362,8 @@ TEST_F(LanEndToEnd, LanOperationLeavesTheEditorsImageAlone) {
     // Save writes the opened file as it was; Send delivers the same image.
     form->findChild<QAction*>(QStringLiteral("Save1"))->trigger();
     EXPECT_EQ(test::asBytes(test::readFile(file)), image);
+    // (The printer has no image to back up: the send goes on without one.)
     form->findChild<QAction*>(QStringLiteral("ParamSend"))->trigger();
-    ASSERT_EQ(commDlg->TransferState(), kStateCompleted);
     EXPECT_EQ(server->get("upload.prm"), image);
     EXPECT_EQ(form->Editor->editor().List().Size(), 2U);
 }

@@ -462,5 +462,62 @@ TEST(FileIo, FullDiskLeavesTheOldFileWholeAndSaysSo) {
     EXPECT_EQ(test::readFile(path), old);
 }
 
+TEST(FileIo, ANewFileNeverReplacesWhatHoldsItsName) {
+    test::TempDir dir;
+    const std::string path = dir.file("20240101-101010.prm");
+    std::string error;
+    EXPECT_EQ(writeNewFile(path, "first", &error), NewFileResult::Written) << error;
+    EXPECT_EQ(test::readFile(path), "first");
+
+    // A file, a link and a dangling link hold their names.
+    ASSERT_EQ(::symlink(path.c_str(), dir.file("link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
+    for (const char* name : {"20240101-101010.prm", "link", "dangling"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeNewFile(dir.file(name), "second", &error), NewFileResult::NameTaken);
+    }
+    EXPECT_EQ(test::readFile(path), "first");
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+
+    // Writers racing for one name: one wins, the file is whole, nothing is
+    // left beside it.
+    const std::string raced = dir.file("raced.prm");
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i) {
+        writers.emplace_back([&, i] {
+            std::string why;
+            if (writeNewFile(raced, std::string(4096, static_cast<char>('a' + i)), &why) ==
+                NewFileResult::Written) {
+                ++written;
+            }
+        });
+    }
+    for (std::thread& t : writers) {
+        t.join();
+    }
+    EXPECT_EQ(written.load(), 1);
+    const std::string content = test::readFile(raced);
+    EXPECT_EQ(content, std::string(4096, content.at(0)));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"20240101-101010.prm", "dangling",
+                                                             "link", "raced.prm"}));
+
+    // A folder that does not exist: a failure with the reason.
+    EXPECT_EQ(writeNewFile(dir.file("gone/x.prm"), "x", &error), NewFileResult::Failed);
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+TEST(FileIo, ANewFileThatDoesNotFitLeavesNothing) {
+    SmallDisk disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "needs root and tmpfs to make a small disk";
+    }
+    std::string error;
+    EXPECT_EQ(writeNewFile(disk.file("big.prm"), std::string(100 * 1024, 'n'), &error),
+              NewFileResult::Failed);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_TRUE(namesIn(disk.path()).empty());
+}
+
 } // namespace
 } // namespace qel

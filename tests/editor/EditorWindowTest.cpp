@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -134,6 +136,93 @@ TEST_F(EditorWindow, NewAndOpenSetTitleRowsColoursAndCommands) {
     EXPECT_EQ(cell(0, 1), QStringLiteral("Speed 2"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("012C"));
     EXPECT_EQ(panel(0), QString::fromUtf8("データサイズ： 529 / 2048 bytes"));
+}
+
+// The File menu's entry after Open opens the newest backup of the printer
+// the window's transfers go to.
+TEST_F(EditorWindow, TheBackupEntryOpensTheNewestBackupOfThePrinter) {
+    QMenu* file = form->findChild<QMenu*>(QStringLiteral("File1"));
+    ASSERT_NE(file, nullptr);
+    const QList<QAction*> entries = file->actions();
+    const qsizetype open = entries.indexOf(action("Open1"));
+    ASSERT_GE(open, 0);
+    ASSERT_LT(open + 1, entries.size());
+    EXPECT_EQ(entries[open + 1]->objectName(), QStringLiteral("OpenBackup1"));
+    EXPECT_EQ(entries[open + 1]->text(), QString::fromUtf8("最新のバックアップを開く(&B)"));
+
+    Bytes image = imageHead("M", "I", "S", 5);
+    append(image, recordBytes(0x10, {0x00, 0x32}));
+    image.resize(1024, 0xFF);
+    const std::filesystem::path folder =
+        form->Editor->editor().BackupFolder() / form->Printer().Host;
+    std::filesystem::create_directories(folder);
+    writeFile(folder / "20240101-080000.prm", "old");
+    writeFile(folder / "20240102-080000.prm", asString(image));
+    action("OpenBackup1")->trigger();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 3), QStringLiteral("0032"));
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("T120240102-080000.prm")))
+        << form->windowTitle().toStdString();
+}
+
+// Compare with... marks the rows in their text colour and the row header,
+// keeps the range colours, counts in the status bar, and ends with New.
+TEST_F(EditorWindow, CompareWithAFileMarksTheRowsAndCountsThem) {
+    QMenu* file = form->findChild<QMenu*>(QStringLiteral("File1"));
+    ASSERT_NE(file, nullptr);
+    const QList<QAction*> entries = file->actions();
+    const qsizetype backup = entries.indexOf(action("OpenBackup1"));
+    ASSERT_GE(backup, 0);
+    ASSERT_LT(backup + 1, entries.size());
+    QMenu* compare = entries[backup + 1]->menu();
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->objectName(), QStringLiteral("Compare1"));
+    EXPECT_FALSE(action("CompareFile1")->isEnabled()); // no image yet
+    EXPECT_FALSE(action("ComparePrinter1")->isEnabled());
+
+    openImage("T1_a.bin", {{0x10, {0x00, 0x32}}, {0x20, {1}}});
+    EXPECT_TRUE(action("CompareFile1")->isEnabled());
+    EXPECT_FALSE(list->verticalHeader()->isVisible());
+    Bytes reference = imageHead("M", "I", "S", 5);
+    append(reference, recordBytes(0x10, {0x01, 0x2C}));
+    append(reference, recordBytes(0x21, {9}));
+    reference.resize(2048, 0xFF);
+    const std::string path = dir.dir().file("ref.bin");
+    writeFile(path, asString(reference));
+    dialogs.files.push_back(path);
+    action("CompareFile1")->trigger();
+
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(column0(), (QStringList{"0010", "0020", "0021"}));
+    const auto role = [this](int row, int which) {
+        return list->model()->index(row, 1).data(which);
+    };
+    EXPECT_EQ(role(0, Qt::ForegroundRole).value<QColor>(), ParamListModel::kChanged);
+    EXPECT_EQ(role(1, Qt::ForegroundRole).value<QColor>(), ParamListModel::kAdded);
+    EXPECT_EQ(role(2, Qt::ForegroundRole).value<QColor>(), ParamListModel::kRemoved);
+    EXPECT_TRUE(role(0, Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(role(2, Qt::FontRole).value<QFont>().strikeOut());
+    // The range colours stay: 50 inside; the reference's 9 has no range.
+    EXPECT_EQ(role(0, Qt::BackgroundRole).value<QColor>(), ParamListModel::kInRange);
+    EXPECT_EQ(role(0, Qt::ToolTipRole).toString(), QString::fromUtf8("比較先の値： 300"));
+    // The reference's own row cannot be ticked.
+    EXPECT_TRUE(list->model()->index(1, 0).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(list->model()->index(2, 0).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(list->verticalHeader()->isVisible());
+    QStringList header;
+    for (int r = 0; r < 3; ++r) {
+        header << list->model()->headerData(r, Qt::Vertical).toString();
+    }
+    EXPECT_EQ(header, (QStringList{"*", "+", "-"}));
+    auto* counts = form->findChild<QLabel*>(QStringLiteral("StatusPanel4"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(counts->isVisible());
+    EXPECT_EQ(counts->text(), QString::fromUtf8("比較（ref.bin）： 変更 1、追加 1、削除 1"));
+
+    action("New1")->trigger();
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_FALSE(counts->isVisible());
+    EXPECT_FALSE(list->verticalHeader()->isVisible());
 }
 
 // The colours follow the range rule edits are checked with: a value equal

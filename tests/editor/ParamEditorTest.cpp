@@ -151,6 +151,19 @@ struct EditorRig {
         dialogs.files.push_back(path);
         editor->Open();
     }
+    // The host acts as a printer holding `held`: reads give it, writes
+    // replace it unless `applies` is false.
+    void actAsPrinter(Bytes& held, bool applies = true) {
+        host.transfer = [&held, applies](const TransferJob& job) {
+            if (DirectionOfKind(job.Kind) == TransferDirection::Read) {
+                return TransferResult{kStateCompleted, held};
+            }
+            if (applies) {
+                held = job.Bytes;
+            }
+            return TransferResult{kStateCompleted, {}};
+        };
+    }
     std::vector<std::string> rowIds() const {
         std::vector<std::string> ids;
         for (std::size_t row = 0; row < editor->List().Size(); ++row) {
@@ -766,8 +779,9 @@ TEST(ParamEditor, UnsavedChangesAreAskedForBeforeTheyCouldBeLost) {
     EXPECT_EQ(rig.data().Records.size(), 1u);
     EXPECT_TRUE(rig.editor->Modified());
 
-    // Sent: no changes left.
-    rig.host.transfer = [](const TransferJob&) { return TransferResult{kStateCompleted, {}}; };
+    // Sent (and read back as sent): no changes left.
+    Bytes printer = EditorRig::image({});
+    rig.actAsPrinter(printer);
     rig.dialogs.answers = {Answer::Ok};
     rig.editor->Send();
     EXPECT_FALSE(rig.editor->Modified());
@@ -1036,28 +1050,244 @@ TEST(ParamEditor, ReceiveTakesTheImageAsNew) {
     EXPECT_EQ(rig.host.modes.size(), 3u);
 }
 
-TEST(ParamEditor, SendWritesTheBuiltImage) {
+TEST(ParamEditor, SendKeepsABackupShowsTheChangesAndChecksTheReadBack) {
     EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPSFileName=up.prm\r\n"
                   "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    rig.editor->Clock = [] { return LocalDateTime{2006, 7, 21, 5, 10, 28, 5}; };
+    EXPECT_EQ(rig.editor->BackupFolder(), rig.dir.path() / "backups");
     rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}})));
     rig.editor->SetRowChecked(1, true);
     rig.editor->EraseTicked();
-    Bytes sent;
-    rig.host.transfer = [&](const TransferJob& job) {
-        EXPECT_EQ(job.RemoteFileName, "up.prm");
-        sent = job.Bytes;
-        return TransferResult{kStateCompleted, job.Bytes};
-    };
-    rig.editor->SendEntry();
-    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorWrite}));
-    EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"Writing of a parameter"}));
-    EXPECT_EQ(sent, EditorRig::image({{0x10, {0, 1}}}));
-    EXPECT_EQ(rig.dialogs.messages.back().text, "データ送信が終了しました。");
+    ASSERT_TRUE(rig.editor->Modified());
+    const Bytes before = EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}}, 800);
+    Bytes printer = before;
+    rig.actAsPrinter(printer);
 
-    // Cancel at the question: nothing is built or sent.
-    rig.dialogs.answers.push_back(Answer::Cancel);
+    // Cancel at the confirmation: the backup is kept, nothing is sent.
+    rig.dialogs.answers = {Answer::Cancel};
     rig.editor->SendEntry();
-    EXPECT_EQ(rig.host.modes.size(), 1u);
+    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorRead}));
+    EXPECT_EQ(rig.host.jobs[0].RemoteFileName, "*.prm");
+    EXPECT_EQ(rig.host.titles[0], "Reading of the current parameters");
+    EXPECT_EQ(printer, before);
+    EXPECT_TRUE(rig.editor->Modified());
+    const auto& question = rig.dialogs.messages.back();
+    EXPECT_EQ(question.caption, "パラメータ送信");
+    // The changes in the language, the question in Japanese as ever.
+    const std::filesystem::path first = rig.dir.path() / "backups" / "printer" / "20060721-102805.prm";
+    EXPECT_EQ(question.text,
+              "Sending changes the printer's parameters as follows:\n"
+              "0 changed, 0 added, 1 removed\n"
+              "  removed 0020 alpha: 2\n\n"
+              "Backup: " + text::displayPath(first) + "\n\n"
+              "現在リストアップされているパラメータをプリンタに書き込みます。\n"
+              "送信を開始してもよろしいですか？");
+    EXPECT_EQ(readFile(first), asString(before));
+
+    // OK: sent, read back and found as sent; the image counts as sent.
+    rig.host.modes.clear();
+    rig.host.titles.clear();
+    rig.editor->SendEntry();
+    EXPECT_EQ(rig.host.modes,
+              (std::vector<std::int32_t>{kKindEditorRead, kKindEditorWrite, kKindEditorRead}));
+    EXPECT_EQ(rig.host.titles, (std::vector<std::string>{"Reading of the current parameters",
+                                                         "Writing of a parameter",
+                                                         "Checking the written parameters"}));
+    EXPECT_EQ(rig.host.jobs.back().RemoteFileName, "*.prm");
+    EXPECT_EQ(rig.host.jobs[rig.host.jobs.size() - 2].RemoteFileName, "up.prm");
+    EXPECT_EQ(printer, EditorRig::image({{0x10, {0, 1}}}));
+    EXPECT_TRUE(std::filesystem::exists(rig.dir.path() / "backups" / "printer" /
+                                        "20060721-102805-2.prm"));
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "データ送信");
+    EXPECT_EQ(rig.dialogs.messages.back().icon, Icon::Information);
+    EXPECT_TRUE(rig.dialogs.messages.back().text.starts_with(
+        "データ送信が終了しました。\n\nRead back and verified"));
+    EXPECT_FALSE(rig.editor->Modified());
+}
+
+TEST(ParamEditor, SendWhosePrinterKeepsTheOldImageFailsTheCheck) {
+    EditorRig rig;
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}})));
+    rig.view.edits.push_back(Bytes{0, 9});
+    rig.editor->EditRow(0);
+    Bytes printer = EditorRig::image({{0x10, {0, 1}}});
+    rig.actAsPrinter(printer, false);
+    rig.editor->Send();
+    const auto& done = rig.dialogs.messages.back();
+    EXPECT_EQ(done.icon, Icon::Error);
+    EXPECT_NE(done.text.find("照合に失敗しました（verify failed）。\n"
+                             "読み戻したパラメータが送信したものと異なります：\n"
+                             "変更 1、追加 0、削除 0\n"
+                             "  変更 0010 Speed: 9 → 1"),
+              std::string::npos)
+        << done.text;
+    // Not what the printer holds: the changes still count as unsaved.
+    EXPECT_TRUE(rig.editor->Modified());
+
+    // A send name of "0" stops before anything is received.
+    EditorRig zero("[InitInfo]\r\nFileName=TYPEA\r\nPSFileName=0\r\n"
+                   "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    zero.editor->NewImage();
+    zero.editor->Send();
+    EXPECT_TRUE(zero.host.modes.empty());
+    EXPECT_EQ(zero.dialogs.messages.back().caption, "ファイル名確認");
+}
+
+// The marks of the rows, in the displayed order: ID and mark.
+std::vector<std::pair<std::string, RowMark>> marks(const TParamEditor& editor) {
+    std::vector<std::pair<std::string, RowMark>> out;
+    for (std::size_t i = 0; i < editor.List().Size(); ++i) {
+        const ListRow r = editor.Row(i);
+        out.emplace_back(r.Texts.DataId, r.Mark);
+    }
+    return out;
+}
+
+TEST(ParamEditor, CompareWithAFileMarksTheRowsUntilTheNextNewOpenOrReceive) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPRFileName=params.prm\r\n"
+                  "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    // The list: 0010 = 1 (changed from 2), 0020 (only here), 0030; the
+    // reference also has a second 0010 the list lacks.
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}, {0x20, {2}}, {0x30, {}}})));
+    const std::string reference =
+        rig.put("ref.bin", EditorRig::image({{0x10, {0, 2}}, {0x30, {}}, {0x10, {0, 200}}}));
+    rig.dialogs.files.push_back(reference);
+    rig.editor->CompareWithFile();
+    ASSERT_TRUE(rig.editor->Comparison().has_value());
+    using M = RowMark;
+    EXPECT_EQ(
+        marks(*rig.editor),
+        (std::vector<std::pair<std::string, RowMark>>{
+            {"0010", M::Changed}, {"0020", M::Added}, {"0030", M::None}, {"0010", M::Removed}}));
+    EXPECT_EQ(rig.editor->Row(0).ReferenceValue, "2");
+    EXPECT_EQ(rig.editor->Row(0).Colour, RowColour::InRange);
+    // The record only the reference has keeps its range colour: 200 > 100,
+    // and shows its own value.
+    EXPECT_EQ(rig.editor->Row(3).ReferenceValue, "200");
+    EXPECT_EQ(rig.editor->Row(3).Colour, RowColour::OutOfRange);
+    EXPECT_EQ(rig.editor->RowColourOf(3), RowColour::OutOfRange);
+    EXPECT_EQ(rig.editor->RowText(3, 3), "00C8"); // the data column
+    EXPECT_EQ(rig.view.status[4], "Compared with ref.bin: 1 changed, 1 added, 1 removed");
+
+    // The reference's own row is no record: it cannot be ticked, erased or edited.
+    rig.editor->SetRowChecked(3, true);
+    EXPECT_FALSE(rig.editor->List().Checked(3));
+    EXPECT_FALSE(rig.editor->List().RecordOf(3).has_value());
+    rig.editor->EditRow(3);
+    EXPECT_TRUE(rig.view.requests.empty());
+    EXPECT_EQ(rig.dialogs.messages.back().text,
+              "This row is a record only the compared image has; it cannot be edited.");
+
+    // Sorted by ID the removed record sits among its own kind.
+    rig.editor->SortByColumn(kColumnDataId);
+    EXPECT_EQ(
+        marks(*rig.editor),
+        (std::vector<std::pair<std::string, RowMark>>{
+            {"0010", M::Changed}, {"0010", M::Removed}, {"0020", M::Added}, {"0030", M::None}}));
+    // A CSV written while comparing lists the image's own records only.
+    const std::string csv = rig.dir.file("compared.csv");
+    rig.dialogs.files.push_back(csv);
+    rig.dialogs.filterIndexes.push_back(1);
+    rig.editor->SaveAs();
+    const std::string listing = readFile(csv);
+    EXPECT_NE(listing.find("\r\n16,2,0x0001,1,"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("0x00C8"), std::string::npos) << listing;
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3 + 3) << listing;
+    rig.editor->SortByColumn(kColumnDataId);
+    rig.editor->SortByColumn(kColumnDataId); // image order again
+
+    // Edits keep the marks true: 0010 back to the reference's value.
+    rig.view.edits.push_back(Bytes{0, 2});
+    rig.editor->EditRow(0);
+    EXPECT_EQ(rig.editor->Row(0).Mark, M::None);
+    EXPECT_EQ(rig.view.status[4], "Compared with ref.bin: 0 changed, 1 added, 1 removed");
+    rig.view.undo(*rig.editor);
+    EXPECT_EQ(rig.editor->Row(0).Mark, M::Changed);
+
+    // A file that does not read as an image leaves the comparison as it was.
+    rig.dialogs.files.push_back(rig.put("bad.bin", Bytes(600, 0x00)));
+    rig.editor->CompareWithFile();
+    EXPECT_EQ(rig.dialogs.messages.back().caption, kImageErrorCaption);
+    EXPECT_EQ(rig.view.status[4], "Compared with ref.bin: 1 changed, 1 added, 1 removed");
+
+    // New ends it, and so do Open and Receive.
+    ASSERT_FALSE(rig.editor->Modified()); // the undo took the edit back
+    rig.dialogs.answers = {Answer::Ok};
+    rig.editor->NewImage();
+    EXPECT_FALSE(rig.editor->Comparison().has_value());
+    EXPECT_EQ(rig.view.status[4], "");
+    for (std::size_t i = 0; i < rig.editor->List().Size(); ++i) {
+        EXPECT_EQ(rig.editor->List().MarkOf(i), M::None);
+    }
+    const auto compareAndEnd = [&](const std::function<void()>& end) {
+        rig.dialogs.files.push_back(reference);
+        rig.editor->CompareWithFile();
+        ASSERT_TRUE(rig.editor->Comparison().has_value());
+        end();
+        EXPECT_FALSE(rig.editor->Comparison().has_value());
+        EXPECT_EQ(rig.view.status[4], "");
+    };
+    compareAndEnd([&] { rig.open(rig.put("TYPEA_y.bin", EditorRig::image({{0x30, {}}}))); });
+    Bytes printer = EditorRig::image({{0x20, {7}}});
+    rig.actAsPrinter(printer);
+    compareAndEnd([&] { rig.editor->Receive(); });
+}
+
+TEST(ParamEditor, CompareWithThePrinterReceivesItsCurrentImage) {
+    EditorRig rig("[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPRFileName=params.prm\r\n"
+                  "[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\nSystemName=SYSNAME\r\n");
+    rig.open(rig.put("TYPEA_x.bin", EditorRig::image({{0x10, {0, 1}}})));
+    Bytes printer = EditorRig::image({{0x10, {0, 1}}, {0x20, {3}}});
+    rig.actAsPrinter(printer);
+    rig.editor->CompareWithPrinter();
+    EXPECT_EQ(rig.host.modes, (std::vector<std::int32_t>{kKindEditorRead}));
+    EXPECT_EQ(rig.host.jobs[0].RemoteFileName, "params.prm");
+    EXPECT_EQ(marks(*rig.editor), (std::vector<std::pair<std::string, RowMark>>{
+                                      {"0010", RowMark::None}, {"0020", RowMark::Removed}}));
+    EXPECT_EQ(rig.view.status[4], "Compared with the printer: 0 changed, 0 added, 1 removed");
+    // The editor's image is untouched, and nothing was asked.
+    EXPECT_EQ(rig.data().Records, (TParams{{0x10, {0, 1}}}));
+    EXPECT_FALSE(rig.editor->Modified());
+
+    // A receive that does not complete changes nothing.
+    rig.host.transfer = nullptr; // cancelled
+    printer = EditorRig::image({{0x30, {}}});
+    rig.editor->CompareWithPrinter();
+    EXPECT_EQ(rig.view.status[4], "Compared with the printer: 0 changed, 0 added, 1 removed");
+}
+
+TEST(ParamEditor, TheNewestBackupOfThePrinterOpensAsAFile) {
+    EditorRig rig;
+    // None yet: said, with the folder it looks in.
+    rig.editor->OpenNewestBackup();
+    const std::filesystem::path folder = rig.dir.path() / "backups" / "printer";
+    EXPECT_EQ(rig.dialogs.messages.back().text,
+              "このプリンタのバックアップはまだありません。\n" + text::displayPath(folder));
+    EXPECT_TRUE(rig.view.title.empty());
+
+    // The send keeps them; the newest opens (no question: no image yet).
+    Bytes printer = EditorRig::image({{0x10, {0, 7}}});
+    rig.actAsPrinter(printer);
+    rig.editor->NewImage();
+    rig.editor->Clock = [] { return LocalDateTime{2006, 7, 21, 5, 10, 28, 5}; };
+    rig.editor->Send();
+    rig.editor->Send();
+    ASSERT_TRUE(std::filesystem::exists(folder / "20060721-102805-2.prm"));
+    const std::size_t asked = rig.dialogs.messages.size();
+    rig.editor->OpenNewestBackup();
+    EXPECT_EQ(rig.dialogs.messages.size(), asked + 1); // "discard the list?"
+    EXPECT_EQ(rig.dialogs.messages.back().caption, "開く");
+    EXPECT_EQ(rig.editor->File().Tail(), std::filesystem::path("20060721-102805-2.prm"));
+    EXPECT_TRUE(rig.editor->File().HasFileName());
+    // The second backup holds what the first send left on the printer.
+    EXPECT_TRUE(rig.data().Records.empty());
+    EXPECT_EQ(rig.data().ImageSize, TQELParamData::kNewImageSize);
+
+    // Cancel at the question keeps the image.
+    rig.open(rig.put("TYPEA_k.bin", EditorRig::image({{0x20, {1}}})));
+    rig.dialogs.answers = {Answer::Cancel};
+    rig.editor->OpenNewestBackup();
+    EXPECT_EQ(rig.rowIds(), (std::vector<std::string>{"0020"}));
 }
 
 TEST(ParamEditor, CommunicationTypeSwitchRoutesTheEntries) {

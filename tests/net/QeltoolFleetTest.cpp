@@ -6,6 +6,7 @@
 #include "QeltoolProcess.h"
 
 #include "support/FakeTftpServer.h"
+#include "support/ImageFixtures.h"
 #include "support/TempDir.h"
 #include "support/TftpdHpa.h"
 
@@ -319,11 +320,128 @@ TEST_F(QeltoolFleet, APrinterAcknowledgingAheadForeverTimesOutWhileTheOthersFini
     EXPECT_NE(row(out, "127.0.0.3").find("Ahead  timed out"), std::string::npos) << out;
 }
 
+// The files of one printer's backup folder.
+std::vector<Bytes> backupsOf(const std::string& folder) {
+    std::vector<Bytes> files;
+    if (std::filesystem::is_directory(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            files.push_back(asBytes(readFile(entry.path().string())));
+        }
+    }
+    return files;
+}
+
+TEST_F(QeltoolFleet, SendParamsKeepsABackupPerPrinterAndReportsTheCheck) {
+    Room room(2, 2);
+    auto image = [](std::uint16_t speed, std::uint16_t otherId) {
+        Bytes b = imageHead("QEL1", "AB", "SYSNAME", 1);
+        append(b, fill(2));
+        append(b, recordBytes(0x0010, {static_cast<std::uint8_t>(speed >> 8),
+                                       static_cast<std::uint8_t>(speed)}));
+        append(b, fill(2));
+        append(b, recordBytes(otherId, {0x05}));
+        b.resize(600, 0xFF);
+        return b;
+    };
+    const Bytes old = image(300, 0x0021);
+    const Bytes sent = image(45, 0x0030);
+    for (const auto& server : room.servers) {
+        server->put("params.prm", old, true);
+    }
+    // A printer that takes the send but keeps serving its old image.
+    Bytes stubbornGot;
+    room.fakes[0]->run([&](FakeTftpServer& s) {
+        if (s.awaitRequest(5s) && s.serveRead(old) && s.awaitRequest(5s) &&
+            s.serveWrite(stubbornGot) && s.awaitRequest(5s)) {
+            s.serveRead(old);
+        }
+    });
+    // One whose parameter file cannot be read: no backup, so no send.
+    int missingRequests = 0;
+    room.fakes[1]->run([&](FakeTftpServer& s) {
+        while (s.awaitRequest(2s)) {
+            ++missingRequests;
+            s.reply(errorPacket(1, "File not found"));
+        }
+    });
+    writeFile(dir_.file("Config.ini"),
+              "[InitInfo]\r\nFileName=TYPEA\r\nLanguage=English\r\nPRFileName=params.prm\r\n"
+              "PSFileName=params.prm\r\n[TYPEA]\r\nOSLanguageMagic=QEL1\r\nInitialMark=AB\r\n"
+              "SystemName=SYSNAME\r\n");
+    writeFile(dir_.file("TYPEA.cfg"), "config:TYPEA\r\n0x0010,,2,Speed,0,1000\r\n");
+    writeFile(dir_.file("new.prm"), str(sent));
+    const std::string list = hosts("127.0.0.2 Front\n127.0.0.3 Back\n127.0.0.4 Stubborn\n"
+                                   "127.0.0.5 Missing\n");
+    const std::string backups = dir_.file("backups");
+    const std::string report = dir_.file("report.json");
+    std::string err;
+    std::string out;
+    EXPECT_EQ(run({"fleet", list, "send-params", dir_.file("new.prm"), "--ini",
+                   dir_.file("Config.ini"), "--type", "TYPEA", "--backup-dir", backups, "--port",
+                   std::to_string(room.port), "--json", report},
+                  &err, &out),
+              1)
+        << err << out;
+    for (auto& fake : room.fakes) {
+        fake->join();
+    }
+    for (const auto& server : room.servers) {
+        EXPECT_EQ(server->get("params.prm"), sent);
+    }
+    EXPECT_EQ(stubbornGot, sent);
+    EXPECT_EQ(missingRequests, 1) << "a printer without a backup gets nothing sent";
+    for (const char* printer : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        EXPECT_EQ(backupsOf(backups + "/" + printer), std::vector<Bytes>{old}) << printer;
+    }
+    EXPECT_FALSE(std::filesystem::exists(backups + "/127.0.0.5"));
+
+    EXPECT_EQ(out.rfind("printer    name      result  bytes  seconds  verify         message\n", 0),
+              0u)
+        << out;
+    EXPECT_NE(row(out, "127.0.0.2").find("Front     done      600 "), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.2").find(" verified"), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.4").find("Stubborn  failed    600 "), std::string::npos) << out;
+    EXPECT_NE(row(out, "127.0.0.4")
+                  .find(" verify failed  verify failed: 1 changed, 1 added, "
+                        "1 removed"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(row(out, "127.0.0.5").find(" not sent       Error received：File not found"),
+              std::string::npos)
+        << out;
+
+    const auto json = nlohmann::json::parse(readFile(report));
+    EXPECT_EQ(json["command"], "send-params");
+    EXPECT_EQ(json["image"], dir_.file("new.prm"));
+    EXPECT_EQ(json["done"], 2);
+    EXPECT_EQ(json["failed"], 2);
+    const auto& printers = json["printers"];
+    ASSERT_EQ(printers.size(), 4u);
+    const std::vector<std::string> verify = {"verified", "verified", "verify failed", "not sent"};
+    for (std::size_t i = 0; i < verify.size(); ++i) {
+        EXPECT_EQ(printers[i]["verify"], verify[i]) << i;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string backup = printers[i]["backup"];
+        EXPECT_EQ(backup.rfind(backups + "/" + printers[i]["printer"].get<std::string>() + "/", 0),
+                  0u)
+            << backup;
+        EXPECT_EQ(printers[i]["changes"], "1 changed, 1 added, 1 removed");
+        EXPECT_EQ(printers[i]["change_lines"][0], "changed 0010 Speed: 300 -> 45");
+    }
+    EXPECT_TRUE(printers[3]["backup"].is_null());
+    EXPECT_TRUE(printers[0]["read_back_differences"].empty());
+    EXPECT_EQ(printers[2]["read_back_differences"][0], "changed 0010 Speed: 45 -> 300");
+}
+
 TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
     FakeTftpServer server("127.0.0.2", 0);
     TempDir dir;
     const std::string source = dir.file("source");
     writeFile(source, "abc");
+    const std::string config = dir.file("Config.ini");
+    writeFile(config, "[InitInfo]\r\nFileName=T\r\n[T]\r\nOSLanguageMagic=M\r\n"
+                      "InitialMark=I\r\nSystemName=S\r\n");
     struct Case {
         std::string hosts;
         std::vector<std::string> action;
@@ -345,6 +463,10 @@ TEST(QeltoolFleetUsage, BadHostsFileSendsNothingAndNamesTheLine) {
         {"127.0.0.2 .profile\n",
          {"get", "p.prm", dir.file("{name}")},
          "HOSTS line 1: the name \".profile\" cannot be a file name"},
+        // An image that does not read is sent to nobody.
+        {"127.0.0.2\n",
+         {"send-params", source, "--ini", config, "--type", "T"},
+         "データエラー: バイナリデータがありません。"},
     };
     const std::string list = dir.file("hosts");
     for (const Case& c : cases) {

@@ -20,8 +20,9 @@ inline const std::string kQeltool = std::string(QEL_PROGRAM_DIR) + "/qeltool";
 
 class Qeltool {
 public:
-    explicit Qeltool(std::vector<std::string> args) {
-        args.insert(args.begin(), kQeltool);
+    // `program`: another copy of qeltool (one moved elsewhere).
+    explicit Qeltool(std::vector<std::string> args, const std::string& program = kQeltool) {
+        args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args) {
             argv.push_back(a.data());

@@ -1,10 +1,15 @@
 #include "core/ops/LanOperations.h"
 
+#include "core/ops/ParamBackup.h"
+#include "core/params/QelFormatData.h"
+#include "core/params/QelParamData.h"
 #include "core/settings/QelIniFile.h"
 #include "core/text/Cp932.h"
+#include "support/ImageFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
+#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -50,6 +55,7 @@ protected:
         LanContext ctx{settings, dialogs, host,
                        {"OpenDialog1", "OpenDialog2", "OpenDialog3", "SaveDialog1"},
                        [] { return LocalDateTime{2006, 7, 21, 5, 10, 28}; }};
+        ctx.backupFolder = dir.path() / "backups";
         RunLanOperation(op, ctx);
     }
     std::string makeFile(const std::string& name, const std::string& bytes) {
@@ -84,9 +90,6 @@ const SendCase kSendCases[] = {
     {LanOperation::SubcontrollerInstall, &TQELIniFile::SIPass, "Install file(*.mfl)|*.mfl",
      "OpenDialog3", "miscctl.mfl", 9, "サブコントローラー転送中．．．",
      "ｻﾌﾞｺﾝﾄﾛｰﾗｲﾝｽﾄｰﾙ確認", "転送完了"},
-    {LanOperation::ParameterSend, &TQELIniFile::PSPass, "Parameter file(*.prm)|*.prm",
-     "OpenDialog2", "*.prm", 11, "パラメータ送信中．．．", "パラメータ送信確認",
-     "パラメータ送信終了確認"},
 };
 
 TEST_F(LanOperationsTest, FileSendingOperationsFollowTheCommonSequence) {
@@ -187,6 +190,7 @@ TEST_F(LanOperationsTest, EnglishAndUnknownLanguageTexts) {
     EXPECT_EQ(dialogs.messages[1].caption, "Install completed");
 
     // An unknown language never skips the send confirmation: Japanese texts.
+    // (The printer's image is received for the backup before it.)
     settings.Language = "Klingon";
     const std::size_t events = host.events.size();
     dialogs = ScriptedDialogs{};
@@ -195,7 +199,8 @@ TEST_F(LanOperationsTest, EnglishAndUnknownLanguageTexts) {
     run(LanOperation::ParameterSend);
     ASSERT_EQ(dialogs.messages.size(), 1U);
     EXPECT_EQ(dialogs.messages[0].caption, "パラメータ送信確認");
-    EXPECT_EQ(host.events.size(), events); // nothing sent
+    EXPECT_EQ(host.events.size(), events + 2); // the backup's receive, nothing sent
+    EXPECT_EQ(host.lastMode, kKindReadParams);
 }
 
 std::string machineNameRecord(const std::string& name, int checksumDelta = 0) {
@@ -317,6 +322,270 @@ TEST_F(LanOperationsTest, FolderKeysTakeOnlyWhatCp932CanHold) {
     EXPECT_EQ(host.sentBytes, "de");
     EXPECT_EQ(settings.FIPass, stored);
     EXPECT_EQ(dialogs.fileRequests.back().request.initialDir, japanese);
+}
+
+// ------------------------------------------------------- parameter send
+
+// A printer behind the window: a read gives the image it holds, a write
+// replaces it (unless it ignores writes); each transfer ends in the next
+// scripted state (completed when none is left).
+class FakePrinter : public LanHost {
+public:
+    void FlushArpCache() override { ++flushes; }
+    TransferResult RunTransfer(TransferJob job) override {
+        std::int32_t state = kStateCompleted;
+        if (!states.empty()) {
+            state = states.front();
+            states.pop_front();
+        }
+        jobs.push_back(job);
+        if (state != kStateCompleted) {
+            return {state, {}};
+        }
+        if (DirectionOfKind(job.Kind) == TransferDirection::Read) {
+            return {state, holds};
+        }
+        if (appliesWrites) {
+            holds = job.Bytes;
+        }
+        return {state, {}};
+    }
+    [[nodiscard]] std::string PrinterHost() const override { return "10.0.0.7"; }
+
+    test::Bytes holds;
+    bool appliesWrites = true;
+    std::deque<std::int32_t> states;
+    std::vector<TransferJob> jobs;
+    int flushes = 0;
+};
+
+class ParameterSendTest : public ::testing::Test {
+protected:
+    ParameterSendTest() : settings(dir.file("Config.ini")) {
+        test::writeFile(dir.file("T.cfg"), "config:T\r\n0x10,,2,Speed,0,1000\r\n0x20,,1,Mode\r\n");
+        DefinitionsResult loaded = LoadDefinitions(dir.file("T.cfg"));
+        EXPECT_TRUE(loaded.Ok()) << loaded.Message;
+        definitions = std::move(loaded.Definitions);
+    }
+    static test::Bytes image(const TParams& records) {
+        test::Bytes b = test::imageHead("QEL1", "AB", "SYSNAME", 5);
+        for (const TParamRecord& r : records) {
+            test::append(b, test::recordBytes(r.DataId, r.Data));
+        }
+        b.resize(1024, 0xFF);
+        return b;
+    }
+    // Picks `file` in the open dialog and runs the send at 10:28:05.
+    void send(const test::Bytes& file) {
+        const std::string path = dir.file("send.prm");
+        test::writeFile(path, test::asString(file));
+        dialogs.files.push_back(path);
+        LanContext ctx{settings, dialogs, printer,
+                       {"OpenDialog1", "OpenDialog2", "OpenDialog3", "SaveDialog1"},
+                       [] { return LocalDateTime{2006, 7, 21, 5, 10, 28, 5}; }};
+        ctx.backupFolder = backups();
+        ctx.paramType = TModelData{"QEL1", "AB", "SYSNAME"};
+        ctx.paramDefinitions = definitions.get();
+        RunLanOperation(LanOperation::ParameterSend, ctx);
+    }
+    [[nodiscard]] std::filesystem::path backups() const { return dir.path() / "backups"; }
+    [[nodiscard]] std::vector<std::int32_t> kinds() const {
+        std::vector<std::int32_t> k;
+        for (const TransferJob& j : printer.jobs) {
+            k.push_back(j.Kind);
+        }
+        return k;
+    }
+    static bool contains(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+
+    test::TempDir dir;
+    TQELIniFile settings;
+    ScriptedDialogs dialogs;
+    FakePrinter printer;
+    std::unique_ptr<TQELFormatData> definitions;
+
+    const TParams held{{0x10, {0x01, 0x2C}}, {0x20, {7}}, {0x30, {1}}};
+    const TParams toSend{{0x10, {0x00, 0x32}}, {0x20, {7}}, {0x40, {9}}};
+};
+
+TEST_F(ParameterSendTest, KeepsABackupListsTheChangesAndChecksTheReadBack) {
+    printer.holds = image(held);
+    send(image(toSend));
+
+    // Backup receive, send, read-back; the names of the settings.
+    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{kKindReadParams, kKindWriteParams,
+                                                  kKindReadParams}));
+    ASSERT_EQ(printer.jobs.size(), 3U);
+    EXPECT_EQ(printer.jobs[0].RemoteFileName, "*.prm");
+    EXPECT_EQ(printer.jobs[0].Title, "現在のパラメータ受信中．．．");
+    EXPECT_EQ(printer.jobs[1].Title, "パラメータ送信中．．．");
+    EXPECT_EQ(printer.jobs[2].Title, "送信したパラメータの確認中．．．");
+    EXPECT_EQ(printer.jobs[1].Bytes, image(toSend));
+    EXPECT_EQ(printer.flushes, 3);
+    EXPECT_EQ(printer.holds, image(toSend));
+    EXPECT_EQ(settings.PSPass, dir.path().string());
+
+    // The backup holds what the printer held, under its address and the time.
+    const std::filesystem::path backup = backups() / "10.0.0.7" / "20060721-102805.prm";
+    EXPECT_EQ(test::readFile(backup), test::asString(image(held)));
+
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    const auto& confirm = dialogs.messages[0];
+    EXPECT_EQ(confirm.caption, "パラメータ送信確認");
+    EXPECT_EQ(confirm.buttons, Buttons::OkCancel);
+    EXPECT_EQ(confirm.icon, Icon::Question);
+    EXPECT_EQ(confirm.text, "送信するとプリンタのパラメータが次のとおり変わります：\n"
+                            "変更 1、追加 1、削除 1\n"
+                            "  変更 0010 Speed: 300 → 50\n"
+                            "  削除 0030: 1\n"
+                            "  追加 0040: 9\n\n"
+                            "バックアップ： " +
+                                text::displayPath(backup) + "\n\nよろしいですか？");
+    EXPECT_TRUE(confirm.details.empty());
+    const auto& done = dialogs.messages[1];
+    EXPECT_EQ(done.caption, "パラメータ送信終了確認");
+    EXPECT_EQ(done.icon, Icon::Information);
+    EXPECT_EQ(done.text, "送信が完了しました。\n\n"
+                         "読み戻して照合しました：プリンタは送信したパラメータを保持しています。\n\n"
+                         "バックアップ： " +
+                             text::displayPath(backup));
+
+    // A second send in the same second keeps the first backup and adds one.
+    dialogs = ScriptedDialogs{};
+    send(image(held));
+    EXPECT_EQ(test::readFile(backup), test::asString(image(held)));
+    EXPECT_EQ(test::readFile(backups() / "10.0.0.7" / "20060721-102805-2.prm"),
+              test::asString(image(toSend)));
+    EXPECT_EQ(NewestBackup(backups(), "10.0.0.7"),
+              backups() / "10.0.0.7" / "20060721-102805-2.prm");
+}
+
+TEST_F(ParameterSendTest, CancelAtTheConfirmationSendsNothingAndKeepsTheBackup) {
+    printer.holds = image(held);
+    dialogs.answers = {Answer::Cancel};
+    send(image(toSend));
+    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{kKindReadParams}));
+    EXPECT_EQ(printer.holds, image(held));
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].caption, "パラメータ送信確認");
+    EXPECT_TRUE(std::filesystem::exists(backups() / "10.0.0.7" / "20060721-102805.prm"));
+}
+
+TEST_F(ParameterSendTest, AReadBackThatDiffersFailsTheCheck) {
+    printer.holds = image(held);
+    printer.appliesWrites = false;
+    send(image(toSend));
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    const auto& done = dialogs.messages[1];
+    EXPECT_EQ(done.icon, Icon::Error);
+    EXPECT_TRUE(contains(done.text, "送信が完了しました。\n\n照合に失敗しました（verify failed）。\n"
+                                    "読み戻したパラメータが送信したものと異なります：\n"
+                                    "変更 1、追加 1、削除 1\n"
+                                    "  変更 0010 Speed: 50 → 300\n"))
+        << done.text;
+
+    // In English; a read-back that does not complete leaves the result open.
+    settings.Language = "English";
+    printer.appliesWrites = true;
+    printer.states = {kStateCompleted, kStateCompleted, kStateFailed};
+    dialogs = ScriptedDialogs{};
+    send(image(toSend));
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    EXPECT_EQ(dialogs.messages[0].caption, "Parameter send check");
+    EXPECT_TRUE(contains(dialogs.messages[0].text, "changed 0010 Speed: 300 -> 50"));
+    EXPECT_EQ(dialogs.messages[1].icon, Icon::Exclamation);
+    EXPECT_EQ(dialogs.messages[1].caption, "Send completed");
+    EXPECT_TRUE(contains(dialogs.messages[1].text,
+                         "Data send completed.\n\nThe parameters could not be read back"));
+}
+
+TEST_F(ParameterSendTest, AFailedBackupReceiveAsksWhetherToSendWithoutOne) {
+    printer.holds = image(held);
+    // Declined: nothing is sent.
+    printer.states = {kStateFailed};
+    dialogs.answers = {Answer::No};
+    send(image(toSend));
+    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{kKindReadParams}));
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].caption, "バックアップ確認");
+    EXPECT_EQ(dialogs.messages[0].buttons, Buttons::YesNo);
+    EXPECT_TRUE(contains(dialogs.messages[0].text, "バックアップなしで送信しますか？"));
+    EXPECT_FALSE(std::filesystem::exists(backups()));
+
+    // Accepted: the confirmation says why no changes show, then the send.
+    printer.jobs.clear();
+    printer.states = {kStateFailed};
+    dialogs = ScriptedDialogs{};
+    send(image(toSend));
+    EXPECT_EQ(kinds(), (std::vector<std::int32_t>{kKindReadParams, kKindWriteParams,
+                                                  kKindReadParams}));
+    ASSERT_EQ(dialogs.messages.size(), 3U);
+    EXPECT_EQ(dialogs.messages[1].text,
+              "プリンタの現在のパラメータがないため、変更点を表示できません。\n\n"
+              "バックアップ： なし\n\nよろしいですか？");
+    EXPECT_EQ(dialogs.messages[2].icon, Icon::Information);
+
+    // A receive the user cancelled ends the send without a question.
+    printer.jobs.clear();
+    printer.states = {kStateCancelled};
+    dialogs = ScriptedDialogs{};
+    send(image(toSend));
+    EXPECT_EQ(printer.jobs.size(), 1U);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ParameterSendTest, NoChangesAndFilesThatDoNotReadAsParameters) {
+    // The same image: "no changes".
+    printer.holds = image(held);
+    settings.Language = "English";
+    send(image(held));
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    EXPECT_TRUE(contains(dialogs.messages[0].text,
+                         "The parameters to send are the same as the printer's: no changes."));
+    EXPECT_TRUE(dialogs.messages[0].text.ends_with("\n\nAre you sure?"));
+    EXPECT_TRUE(contains(dialogs.messages[1].text, "Read back and verified"));
+
+    // A file that is no image of the machine type is sent as it is and
+    // checked byte for byte.
+    settings.Language = "Japanese";
+    dialogs = ScriptedDialogs{};
+    const test::Bytes raw = test::asBytes("not an image");
+    send(raw);
+    ASSERT_EQ(dialogs.messages.size(), 2U);
+    EXPECT_TRUE(contains(dialogs.messages[0].text, "送信するファイルをパラメータとして読めないため"));
+    EXPECT_EQ(printer.holds, raw);
+    EXPECT_EQ(dialogs.messages[1].icon, Icon::Information);
+
+    // A printer image that does not read: the changes cannot be shown.
+    dialogs = ScriptedDialogs{};
+    send(image(toSend));
+    EXPECT_TRUE(contains(dialogs.messages[0].text,
+                         "プリンタの現在のパラメータを読めないため、変更点を表示できません：\n"
+                         "バイナリデータがありません。"));
+}
+
+TEST_F(ParameterSendTest, ManyChangesGoToTheDetails) {
+    TParams many;
+    for (std::uint16_t id = 0x100; id < 0x100 + 30; ++id) {
+        many.push_back({id, {static_cast<std::uint8_t>(id)}});
+    }
+    printer.holds = image({});
+    send(image(many));
+    const auto& confirm = dialogs.messages.at(0);
+    EXPECT_TRUE(contains(confirm.text, "  追加 0113: 19\n  …ほか 10 件"));
+    EXPECT_FALSE(contains(confirm.text, "追加 0114"));
+    EXPECT_TRUE(contains(confirm.details, "追加 011D: 29\n"));
+}
+
+TEST_F(ParameterSendTest, NameZeroStopsBeforeAnyTransfer) {
+    settings.PSFileName = "0";
+    printer.holds = image(held);
+    send(image(toSend));
+    EXPECT_TRUE(printer.jobs.empty());
+    ASSERT_EQ(dialogs.messages.size(), 1U);
+    EXPECT_EQ(dialogs.messages[0].caption, "ファイル名確認");
 }
 
 } // namespace

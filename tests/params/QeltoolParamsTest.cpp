@@ -215,7 +215,10 @@ TEST_F(QeltoolParamsTest, DiffListsAddedRemovedAndChanged) {
     Result same = run("diff " + typeArgs() + quoted(a) + " " +
                       quoted(writeImage("same.prm", records, 3, 900)));
     EXPECT_EQ(same.code, 0) << same.err;
-    EXPECT_EQ(Json::parse(same.out), (Json{{"equal", true}, {"differences", Json::array()}}));
+    EXPECT_EQ(Json::parse(same.out), (Json{{"equal", true},
+                                           {"header", Json::array()},
+                                           {"counters", Json::array()},
+                                           {"differences", Json::array()}}));
 
     const std::string b = writeImage(
         "b.prm", {{0x0005, {0x41, 0x42, 0x00, 0x43}}, {0x0010, {0x00, 0x32}}, {0x0030, {7}}});
@@ -224,11 +227,12 @@ TEST_F(QeltoolParamsTest, DiffListsAddedRemovedAndChanged) {
     const Json j = Json::parse(r.out);
     EXPECT_EQ(j["equal"], false);
     EXPECT_EQ(j["differences"], Json::parse(R"([
-        {"change":"changed","id":16,"description":"速度","old":"012C","oldInRange":false,
-         "new":"0032","newInRange":true},
-        {"change":"removed","id":33,"description":"Head / Sub","old":"05","oldInRange":true,
-         "new":null},
-        {"change":"added","id":48,"description":"","old":null,"new":"07"}])"));
+        {"change":"changed","id":16,"rank":0,"description":"速度","old":"012C","oldValue":"300",
+         "oldInRange":false,"new":"0032","newValue":"50","newInRange":true},
+        {"change":"removed","id":33,"rank":0,"description":"Head / Sub","old":"05",
+         "oldValue":"5","oldInRange":true,"new":null,"newValue":null},
+        {"change":"added","id":48,"rank":0,"description":"","old":null,"oldValue":null,
+         "new":"07","newValue":"7"}])"));
 
     // One ID twice: the records pair up by their rank among that ID's.
     const std::string twiceA =
@@ -237,15 +241,58 @@ TEST_F(QeltoolParamsTest, DiffListsAddedRemovedAndChanged) {
     const Result twice = run("diff " + typeArgs() + quoted(twiceA) + " " + quoted(twiceB));
     EXPECT_EQ(twice.code, 1) << twice.err;
     EXPECT_EQ(Json::parse(twice.out)["differences"], Json::parse(R"([
-        {"change":"removed","id":33,"description":"Head / Sub","old":"01","oldInRange":true,
-         "new":null},
-        {"change":"changed","id":16,"description":"速度","old":"0002","oldInRange":true,
-         "new":"0003","newInRange":true}])"));
+        {"change":"removed","id":33,"rank":0,"description":"Head / Sub","old":"01",
+         "oldValue":"1","oldInRange":true,"new":null,"newValue":null},
+        {"change":"changed","id":16,"rank":1,"description":"速度","old":"0002","oldValue":"2",
+         "oldInRange":true,"new":"0003","newValue":"3","newInRange":true}])"));
     const std::string once = writeImage("once.prm", {{0x0010, {0, 1}}, {0x0021, {1}}});
     const Result fewer = run("diff " + typeArgs() + quoted(twiceA) + " " + quoted(once));
     EXPECT_EQ(Json::parse(fewer.out)["differences"], Json::parse(R"([
-        {"change":"removed","id":16,"description":"速度","old":"0002","oldInRange":true,
-         "new":null}])"));
+        {"change":"removed","id":16,"rank":1,"description":"速度","old":"0002","oldValue":"2",
+         "oldInRange":true,"new":null,"newValue":null}])"));
+
+    // The text form: the lines of the window's confirmation, in the ini's
+    // language.
+    const Result text = run("diff --format text " + typeArgs() + quoted(a) + " " + quoted(b));
+    EXPECT_EQ(text.code, 1) << text.err;
+    EXPECT_EQ(text.out, "変更 1、追加 1、削除 1\n"
+                        "  変更 0010 速度: 300 → 50\n"
+                        "  削除 0021 Head / Sub: 5\n"
+                        "  追加 0030: 7\n");
+}
+
+// An image and its copy with the option counters zeroed (what an import
+// from a listing without its base used to make) are not equal.
+TEST_F(QeltoolParamsTest, DiffComparesTheHeaderAndTheCounters) {
+    const std::string a = writeImage("a.prm", records);
+    Bytes zeroed = asBytes(readFile(a));
+    for (std::size_t entry = 32; entry < 32 + 9 * 32; entry += 32) {
+        std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(entry),
+                  zeroed.begin() + static_cast<std::ptrdiff_t>(entry + 10), 0);
+    }
+    zeroed[7] = 0x05; // header word 01020305
+    writeFile(file("zeroed.prm"), asString(zeroed));
+    const Result r = run("diff " + typeArgs() + quoted(a) + " " + quoted(file("zeroed.prm")));
+    EXPECT_EQ(r.code, 1) << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["equal"], false);
+    EXPECT_EQ(j["differences"], Json::array());
+    EXPECT_EQ(j["header"], Json::parse(R"([{"field":"HeaderWord","old":"0x01020304",
+                                             "new":"0x01020305"}])"));
+    ASSERT_EQ(j["counters"].size(), 9U); // 3 rows of 3 groups
+    EXPECT_EQ(j["counters"][4], Json::parse(R"({"row":1,"group":1,
+        "old":{"code":257,"a":65537,"b":2882338817},"new":{"code":0,"a":0,"b":0}})"));
+
+    const Result text =
+        run("diff --format text " + typeArgs() + quoted(a) + " " + quoted(file("zeroed.prm")));
+    EXPECT_EQ(text.code, 1);
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')),
+              "変更 0、追加 0、削除 0、ヘッダー 1、カウンタ 9");
+    EXPECT_NE(text.out.find("  ヘッダー HeaderWord: 0x01020304 → 0x01020305\n"), std::string::npos);
+    EXPECT_NE(text.out.find("  カウンタ 行 2 グループ 2: コード 0x0202 A 131074 B 2882338818 → "
+                            "コード 0x0000 A 0 B 0\n"),
+              std::string::npos)
+        << text.out;
 }
 
 // `set`: the records of the decoded output image.
@@ -356,6 +403,64 @@ TEST_F(QeltoolParamsTest, CsvThenImportCsvGivesTheSameRecords) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(readFile(file("b.csv")), readFile(file("a.csv")));
     }
+}
+
+// `csv`, then `import-csv --base` with the image the listing was made from,
+// gives exactly the bytes `rebuild` gives: header, option counters and size
+// come from the base. Over every image of these tests, and images of other
+// counter counts and sizes (one larger than a New image holds).
+TEST_F(QeltoolParamsTest, CsvThenImportCsvOnItsBaseGivesTheRebuiltBytes) {
+    struct Image {
+        std::string name;
+        std::vector<TParamRecord> records;
+        std::uint16_t n = 3;
+        std::size_t size = 700;
+    };
+    std::vector<Image> images;
+    for (std::size_t i = 0; i < kRoundTripImages.size(); ++i) {
+        images.push_back({"round" + std::to_string(i), kRoundTripImages[i]});
+    }
+    images.push_back({"a", records});
+    images.push_back({"b", {{0x0005, {0x41, 0x42, 0x00, 0x43}}, {0x0010, {0x00, 0x32}},
+                            {0x0030, {7}}}});
+    images.push_back({"five counter rows", records, 5, 1024});
+    images.push_back({"one counter row", records, 1, 512});
+    images.push_back({"large", {{0x0100, Bytes(17000, 0x5A)}, {0x0010, {0, 9}}}, 3, 20000});
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.name);
+        const std::string original =
+            writeImage(image.name + ".prm", image.records, image.n, image.size);
+        Result r = run("rebuild " + typeArgs() + quoted(original) + " -o " +
+                       quoted(file("rebuilt.bin")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = run("csv " + typeArgs() + quoted(original) + " -o " + quoted(file("listing.csv")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = run("import-csv " + typeArgs() + "--base " + quoted(original) + " " +
+                quoted(file("listing.csv")) + " -o " + quoted(file("imported.bin")));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(readFile(file("imported.bin")), readFile(file("rebuilt.bin")));
+    }
+
+    // Without the base, the large image's records do not fit a New image:
+    // refused, naming the sizes and --base; nothing is written.
+    writeFile(file("keep.bin"), "old");
+    const Result refused = run("import-csv " + typeArgs() + quoted(file("listing.csv")) + " -o " +
+                               quoted(file("keep.bin")));
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("need 17523 bytes, more than the 16372 bytes of a new image: give "
+                               "--base IMAGE"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readFile(file("keep.bin")), "old");
+
+    // A base of another machine type does not read: refused the same way.
+    const std::string other = writeImage("other.prm", records, 3, 700, "ZZZZ");
+    const Result wrongBase = run("import-csv " + typeArgs() + "--base " + quoted(other) + " " +
+                                 quoted(file("listing.csv")) + " -o " + quoted(file("keep.bin")));
+    EXPECT_EQ(wrongBase.code, 1);
+    EXPECT_NE(wrongBase.err.find("OS言語マジックが一致しませんでした。"), std::string::npos)
+        << wrongBase.err;
+    EXPECT_EQ(readFile(file("keep.bin")), "old");
 }
 
 TEST_F(QeltoolParamsTest, ATextValueCannotInjectRecordsThroughTheListing) {

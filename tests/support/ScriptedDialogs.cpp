@@ -22,6 +22,14 @@ Answer ScriptedDialogs::message(const std::string& text, const std::string& capt
     return Answer::Ok;
 }
 
+Answer ScriptedDialogs::messageWithDetails(const std::string& text, const std::string& details,
+                                           const std::string& caption, Buttons buttons,
+                                           Icon icon) {
+    const Answer answer = message(text, caption, buttons, icon);
+    messages.back().details = details;
+    return answer;
+}
+
 std::optional<std::filesystem::path> ScriptedDialogs::openFile(const FileDialogRequest& request) {
     fileRequests.push_back({false, request});
     if (files.empty()) {

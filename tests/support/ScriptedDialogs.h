@@ -20,6 +20,7 @@ public:
         std::string caption;
         Buttons buttons;
         Icon icon;
+        std::string details = {}; // messageWithDetails: the list beside the text
     };
     struct FileRequest {
         bool save;
@@ -28,6 +29,9 @@ public:
 
     Answer message(const std::string& text, const std::string& caption, Buttons buttons,
                    Icon icon) override;
+    // Recorded as a message with its details.
+    Answer messageWithDetails(const std::string& text, const std::string& details,
+                              const std::string& caption, Buttons buttons, Icon icon) override;
     std::optional<std::filesystem::path> openFile(const FileDialogRequest& request) override;
     std::optional<std::filesystem::path> saveFile(const FileDialogRequest& request) override;
     // Takes the path from `files` and the file type from `filterIndexes`

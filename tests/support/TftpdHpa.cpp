@@ -182,10 +182,11 @@ TftpdHpa::~TftpdHpa() {
     stop(pid_);
 }
 
-void TftpdHpa::put(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+void TftpdHpa::put(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                   bool replaceable) const {
     const std::string file = path(name);
     writeFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    ::chmod(file.c_str(), 0644);
+    ::chmod(file.c_str(), replaceable ? 0666 : 0644);
 }
 
 std::vector<std::uint8_t> TftpdHpa::get(const std::string& name) const {

@@ -44,8 +44,11 @@ public:
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
     [[nodiscard]] std::string path(const std::string& name) const { return root_.file(name); }
-    // A file the server may serve.
-    void put(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    // A file the server may serve; `replaceable`: one a write may replace
+    // too, as a printer's parameter file (tftpd-hpa writes only over files
+    // every user may write).
+    void put(const std::string& name, const std::vector<std::uint8_t>& bytes,
+             bool replaceable = false) const;
     [[nodiscard]] std::vector<std::uint8_t> get(const std::string& name) const;
 
 private:

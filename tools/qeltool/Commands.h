@@ -11,6 +11,7 @@ namespace qeltool {
 void registerNetCommands(CLI::App& app, int& exitCode);
 void registerParamCommands(CLI::App& app, int& exitCode);
 void registerFleetCommand(CLI::App& app, int& exitCode);
+void registerSendParamsCommand(CLI::App& app, int& exitCode);
 
 // Writes an output file named on the command line: "-" is standard output,
 // anything else goes through qel::writeFileAtomically (a device or pipe is

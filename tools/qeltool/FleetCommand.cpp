@@ -6,6 +6,8 @@
 #include "Commands.h"
 #include "FleetRun.h"
 #include "NetTransfer.h"
+#include "ParamSendRun.h"
+#include "ParamTool.h"
 
 #include "core/common/FileIo.h"
 #include "core/common/Language.h"
@@ -70,7 +72,7 @@ int runFleet(const FleetArgs& args) {
         return kExitUsage;
     }
     std::string remote;
-    if (args.action != FleetAction::DateTime) {
+    if (args.action != FleetAction::DateTime && args.action != FleetAction::SendParams) {
         const auto name = printerName(args.remote, args.language);
         if (!name) {
             return kExitUsage;
@@ -97,6 +99,17 @@ int runFleet(const FleetArgs& args) {
         writeErr(args.local + ": " + error + "\n");
         return kExitFailed;
     }
+    ParamSendSource params;
+    std::filesystem::path backupFolder;
+    if (args.action == FleetAction::SendParams) {
+        try {
+            params = LoadParamSendSource(args.config, args.type, args.local);
+        } catch (const Failed&) {
+            return kExitUsage; // told why; nothing sent
+        }
+        backupFolder = args.backupDir.empty() ? DefaultToolBackupFolder()
+                                              : qel::text::pathFromArgument(args.backupDir);
+    }
     if (!startSockets()) {
         return kExitFailed;
     }
@@ -111,7 +124,9 @@ int runFleet(const FleetArgs& args) {
         printers.push_back(std::move(printer));
     }
     FleetDisplay display(::isatty(STDERR_FILENO) == 1);
-    FleetScheduler scheduler(args, printers, std::move(remote), std::move(putBytes), at);
+    FleetScheduler scheduler(args, printers, std::move(remote), std::move(putBytes), at,
+                             args.action == FleetAction::SendParams ? &params : nullptr,
+                             backupFolder);
     scheduler.Run([&](const std::vector<std::size_t>& finished, bool allDone, std::mutex& lock) {
         display.Draw(printers, finished, allDone, lock);
     });
@@ -126,7 +141,8 @@ void registerFleetCommand(CLI::App& app, int& exitCode) {
         app.add_subcommand("fleet", "One transfer with every printer of a list, several at once");
     fleet->footer("HOSTS: one printer per line, an address or host name and optionally its "
                   "name; blank lines and lines starting with # are ignored.\n"
-                  "Exit status: 0 every printer done, 1 any failed, 2 usage or a bad HOSTS "
+                  "Exit status: 0 every printer done (send-params: sent and verified), 1 any "
+                  "failed (send-params: also a read-back that differs), 2 usage or a bad HOSTS "
                   "file, 130 cancelled.");
     fleet->require_subcommand(1);
     fleet->fallthrough(); // the options may also follow the action's arguments
@@ -177,6 +193,28 @@ void registerFleetCommand(CLI::App& app, int& exitCode) {
         ->capture_default_str();
     get->callback([args, &exitCode] {
         args->action = FleetAction::Get;
+        exitCode = runFleet(*args);
+    });
+
+    CLI::App* send = fleet->add_subcommand(
+        "send-params", "Send a parameter image to every printer as send-params does: each "
+                       "printer's current image kept as a backup first, then the send and a "
+                       "read-back check");
+    send->add_option("IMAGE", args->local, "Parameter image to send")->required();
+    send->add_option("--ini", args->config,
+                     "Config.ini holding the machine types and the printer-side names "
+                     "(PRFileName, PSFileName)")
+        ->required();
+    send->add_option("--type", args->type,
+                     "machine type (a section of Config.ini), or auto: recognised in IMAGE's "
+                     "file name as the editor's Open does")
+        ->required();
+    send->add_option("--backup-dir", args->backupDir,
+                     "Folder of the backups, DIR/HOST/YYYYMMDD-HHMMSS.prm (default: backups "
+                     "beside a portable qeltool, else $XDG_DATA_HOME/qel/backups)");
+    send->add_flag("--no-verify", args->noVerify, "Do not read the parameters back after the send");
+    send->callback([args, &exitCode] {
+        args->action = FleetAction::SendParams;
         exitCode = runFleet(*args);
     });
 }

@@ -67,14 +67,24 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-std::string FleetTable(const FleetPrinters& printers) {
-    const std::vector<std::string> heads = {"printer", "name",    "result",
-                                            "bytes",   "seconds", "message"};
+std::string FleetTable(const FleetArgs& args, const FleetPrinters& printers) {
+    // send-params adds the verification before the message.
+    const bool verify = args.action == FleetAction::SendParams;
+    std::vector<std::string> heads = {"printer", "name", "result", "bytes", "seconds"};
+    if (verify) {
+        heads.emplace_back("verify");
+    }
+    heads.emplace_back("message");
     std::vector<std::vector<std::string>> rows;
     for (const auto& p : printers) {
-        rows.push_back({p->host.host, shownName(p->host.name), resultText(p->result),
-                        std::to_string(p->bytes.load()), secondsText(p->seconds),
-                        qel::text::ReplaceControls(p->message)});
+        std::vector<std::string> row = {p->host.host, shownName(p->host.name),
+                                        resultText(p->result), std::to_string(p->bytes.load()),
+                                        secondsText(p->seconds)};
+        if (verify) {
+            row.push_back(p->verify.empty() ? "not sent" : p->verify);
+        }
+        row.push_back(qel::text::ReplaceControls(p->message));
+        rows.push_back(std::move(row));
     }
     std::vector<std::size_t> widths;
     for (std::size_t c = 0; c < heads.size(); ++c) {
@@ -121,13 +131,23 @@ std::string FleetJson(const FleetArgs& args, const FleetPrinters& printers, int 
         if (args.action == FleetAction::Get) {
             entry["local"] = utf8Of(p->localPath);
         }
+        if (args.action == FleetAction::SendParams) {
+            entry["verify"] = p->verify.empty() ? "not sent" : p->verify;
+            entry["backup"] = p->backup.empty() ? Json(nullptr) : Json(p->backup);
+            entry["changes"] = p->changes;
+            entry["change_lines"] = p->changeLines;
+            entry["read_back_differences"] = p->readBackLines;
+        }
         entries.push_back(std::move(entry));
     }
-    const char* command = args.action == FleetAction::Put        ? "put"
-                          : args.action == FleetAction::DateTime ? "datetime"
-                                                                 : "get";
+    const char* command = args.action == FleetAction::Put          ? "put"
+                          : args.action == FleetAction::DateTime   ? "datetime"
+                          : args.action == FleetAction::SendParams ? "send-params"
+                                                                   : "get";
     Json out = {{"command", command}};
-    if (args.action != FleetAction::DateTime) {
+    if (args.action == FleetAction::SendParams) {
+        out["image"] = args.local;
+    } else if (args.action != FleetAction::DateTime) {
         out["remote"] = args.remote;
     }
     out["exit_code"] = exitCode;
@@ -146,7 +166,7 @@ int FleetFinish(const FleetArgs& args, const FleetPrinters& printers) {
         anyFailed = anyFailed || p->result != FleetResult::Done;
     }
     int exitCode = interrupted() ? kExitCancelled : anyFailed ? kExitFailed : 0;
-    const std::string text = FleetTable(printers);
+    const std::string text = FleetTable(args, printers);
     if (args.json == "-") {
         writeErr(text); // standard output carries the report
     } else {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,9 @@ namespace qeltool {
 
 using FleetClock = std::chrono::steady_clock;
 
-enum class FleetAction { Put, DateTime, Get };
+enum class FleetAction { Put, DateTime, Get, SendParams };
+
+struct ParamSendSource;
 
 struct FleetArgs {
     std::string hostsFile;
@@ -38,6 +41,10 @@ struct FleetArgs {
     std::string remote;                             // put, get: UTF-8 as given
     std::string at;                                 // datetime
     std::uint64_t maxSize = qel::kToolReceiveLimit; // get
+    std::string config;                             // send-params: --ini, --type
+    std::string type;
+    std::string backupDir; // send-params (empty: the default)
+    bool noVerify = false;
 };
 
 enum class FleetResult { Waiting, Running, Done, Failed, TimedOut, Cancelled };
@@ -52,6 +59,14 @@ struct FleetPrinter {
     FleetClock::time_point started{};
     double seconds = 0.0;
     std::string message;
+    // send-params: the verification in a word (VerifyText), the backup kept,
+    // the changes the send makes and what the read-back differs in (UTF-8
+    // lines, as ComparisonLines gives them).
+    std::string verify;
+    std::string backup;
+    std::string changes;
+    std::vector<std::string> changeLines;
+    std::vector<std::string> readBackLines;
 };
 
 using FleetPrinters = std::vector<std::unique_ptr<FleetPrinter>>;
@@ -66,8 +81,12 @@ std::string secondsText(double seconds);
 // on to the workers.
 class FleetScheduler {
 public:
+    // `params`: what send-params sends (read only by every worker at once);
+    // `backupFolder` its backups.
     FleetScheduler(const FleetArgs& args, FleetPrinters& printers, std::string remoteWire,
-                   std::vector<std::uint8_t> putBytes, std::optional<qel::LocalDateTime> at);
+                   std::vector<std::uint8_t> putBytes, std::optional<qel::LocalDateTime> at,
+                   const ParamSendSource* params = nullptr,
+                   std::filesystem::path backupFolder = {});
     // `onTick` runs on the main thread about every 100 ms and when printers
     // finish, with those finished since the last call; it reads the printers
     // under `lock`.
@@ -77,12 +96,19 @@ public:
 private:
     void work();
     void transfer(FleetPrinter& printer);
+    // send-params with one printer: its result; the exchanges report to
+    // `reporter`, whose first failure text is in `message`, which a failure
+    // of the send's own sets when empty.
+    FleetResult sendParams(FleetPrinter& printer, const std::string& address,
+                           qel::TftpReporter& reporter, std::string& message);
 
     const FleetArgs& args_;
     FleetPrinters& printers_;
     const std::string remoteWire_;
     std::vector<std::uint8_t> putBytes_;
     const std::optional<qel::LocalDateTime> at_;
+    const ParamSendSource* params_;
+    const std::filesystem::path backupFolder_;
     std::atomic<std::size_t> next_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -109,7 +135,7 @@ private:
 // The table (standard output, or stderr when the report goes to standard
 // output) and the JSON report; the run's exit code.
 int FleetFinish(const FleetArgs& args, const FleetPrinters& printers);
-std::string FleetTable(const FleetPrinters& printers);
+std::string FleetTable(const FleetArgs& args, const FleetPrinters& printers);
 std::string FleetJson(const FleetArgs& args, const FleetPrinters& printers, int exitCode);
 
 } // namespace qeltool

@@ -4,8 +4,10 @@
 #include "FleetRun.h"
 
 #include "NetTransfer.h"
+#include "ParamSendRun.h"
 
 #include "core/common/Language.h"
+#include "core/params/ImageCompare.h"
 #include "core/text/Cp932.h"
 #include "core/text/Printable.h"
 
@@ -74,9 +76,11 @@ void keepInterruptsFromThisThread() {
 
 FleetScheduler::FleetScheduler(const FleetArgs& args, FleetPrinters& printers,
                                std::string remoteWire, std::vector<std::uint8_t> putBytes,
-                               std::optional<qel::LocalDateTime> at)
+                               std::optional<qel::LocalDateTime> at, const ParamSendSource* params,
+                               std::filesystem::path backupFolder)
     : args_(args), printers_(printers), remoteWire_(std::move(remoteWire)),
-      putBytes_(std::move(putBytes)), at_(at) {}
+      putBytes_(std::move(putBytes)), at_(at), params_(params),
+      backupFolder_(std::move(backupFolder)) {}
 
 void FleetScheduler::Run(
     const std::function<void(const std::vector<std::size_t>&, bool, std::mutex&)>& onTick) {
@@ -159,6 +163,8 @@ void FleetScheduler::transfer(FleetPrinter& printer) {
     } else if (address->empty()) {
         reporter.failure =
             qel::pickText(args_.language, "ホスト名が見つかりません", "host name not found");
+    } else if (args_.action == FleetAction::SendParams) {
+        result = sendParams(printer, *address, reporter, reporter.failure);
     } else {
         std::vector<std::uint8_t> buffer;
         FileSink file(qel::text::pathFromArgument(printer.localPath));
@@ -176,6 +182,8 @@ void FleetScheduler::transfer(FleetPrinter& printer) {
                                   reporter, args_.language, resendMode(args_.resend));
             break;
         }
+        case FleetAction::SendParams:
+            break; // above
         case FleetAction::Get:
             // Block by block into the file's temporary copy: memory
             // stays flat however many printers send however much.
@@ -213,6 +221,72 @@ void FleetScheduler::transfer(FleetPrinter& printer) {
     printer.result = result;
     printer.seconds = std::chrono::duration<double>(FleetClock::now() - started).count();
     printer.message = reporter.failure;
+}
+
+FleetResult FleetScheduler::sendParams(FleetPrinter& printer, const std::string& address,
+                                       qel::TftpReporter& reporter, std::string& message) {
+    ParamSendJob job;
+    job.address = address;
+    job.hostName = printer.host.host;
+    job.port = args_.port;
+    job.source = params_;
+    job.backupFolder = backupFolder_;
+    job.verify = !args_.noVerify;
+    job.language = args_.language;
+    const ParamSendReport report = SendParamsToPrinter(job, reporter);
+    const qel::ParamSendResult& sent = report.result;
+
+    const std::lock_guard<std::mutex> lock(mutex_);
+    printer.bytes.store(static_cast<std::int64_t>(report.bytesSent), std::memory_order_relaxed);
+    printer.verify = VerifyText(report);
+    if (sent.Backup) {
+        printer.backup = qel::text::displayPath(*sent.Backup);
+    }
+    if (sent.Changes) {
+        printer.changes = qel::ComparisonSummary(*sent.Changes, args_.language);
+        printer.changeLines = qel::ComparisonLines(*sent.Changes, args_.language);
+    }
+    if (sent.ReadBackDifferences) {
+        printer.readBackLines = qel::ComparisonLines(*sent.ReadBackDifferences, args_.language);
+    }
+    // The message: the printer's own error first, else what the send found.
+    auto note = [&message](const std::string& text) {
+        if (message.empty()) {
+            std::string line = text;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            message = qel::text::ReplaceControls(line);
+        }
+    };
+    switch (sent.Outcome) {
+    case qel::ParamSendOutcome::Verified:
+    case qel::ParamSendOutcome::Sent:
+        return FleetResult::Done;
+    case qel::ParamSendOutcome::VerifyFailed:
+        message.clear(); // the read-back itself went well
+        note("verify failed: " +
+             (sent.ReadBackDifferences
+                  ? qel::ComparisonSummary(*sent.ReadBackDifferences, args_.language)
+                  : sent.ReadBackProblem));
+        return FleetResult::Failed;
+    case qel::ParamSendOutcome::Stopped:
+        note(report.noBackup);
+        break;
+    case qel::ParamSendOutcome::NotVerified:
+        note(sent.ReadBackProblem);
+        break;
+    case qel::ParamSendOutcome::SendFailed:
+        break;
+    }
+    switch (report.lastOutcome) {
+    case qel::TftpOutcome::TimedOut:
+        return FleetResult::TimedOut;
+    case qel::TftpOutcome::Cancelled:
+        return FleetResult::Cancelled;
+    case qel::TftpOutcome::Completed:
+    case qel::TftpOutcome::Failed:
+        break;
+    }
+    return FleetResult::Failed;
 }
 
 } // namespace qeltool

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     qeltool::registerNetCommands(app, exitCode);
     qeltool::registerParamCommands(app, exitCode);
+    qeltool::registerSendParamsCommand(app, exitCode);
     qeltool::registerFleetCommand(app, exitCode);
 #ifdef _WIN32
     // The arguments in UTF-8, whatever the system's ANSI code page.

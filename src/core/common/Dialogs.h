@@ -40,6 +40,14 @@ public:
 
     virtual Answer message(const std::string& text, const std::string& caption, Buttons buttons,
                            Icon icon) = 0;
+    // A message with a long list beside its text (every change a parameter
+    // send makes): the list shows in a part of the box of its own, which
+    // scrolls. Empty `details`: the plain message. Without such a part, an
+    // implementation shows the list after the text.
+    virtual Answer messageWithDetails(const std::string& text, const std::string& details,
+                                      const std::string& caption, Buttons buttons, Icon icon) {
+        return message(details.empty() ? text : text + "\n\n" + details, caption, buttons, icon);
+    }
     // The chosen path, or nothing when the user cancels.
     virtual std::optional<std::filesystem::path> openFile(const FileDialogRequest& request) = 0;
     virtual std::optional<std::filesystem::path> saveFile(const FileDialogRequest& request) = 0;

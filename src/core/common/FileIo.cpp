@@ -575,8 +575,78 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     return writer.Open(path, error) && writer.Write(bytes, error) && writer.Commit(error);
 }
 
+NewFileResult writeNewFile(const std::filesystem::path& file, std::string_view bytes,
+                           std::string* error) {
+    const std::string& path = file.native();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        return NewFileResult::NameTaken;
+    }
+    std::string tmp;
+    const int fd = createTemporary(path, 0666, tmp);
+    if (fd < 0) {
+        fail(error, "cannot create a file beside", path);
+        return NewFileResult::Failed;
+    }
+    const auto dropTemporary = [&tmp] {
+        const int saved = errno;
+        (void)::unlink(tmp.c_str());
+        errno = saved;
+    };
+    if (!writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
+        closeKeepingErrno(fd);
+        dropTemporary();
+        fail(error, "cannot write", path);
+        return NewFileResult::Failed;
+    }
+    if (::close(fd) != 0) {
+        dropTemporary();
+        fail(error, "cannot write", path);
+        return NewFileResult::Failed;
+    }
+    // A second name for the complete file: link() never replaces.
+    if (::link(tmp.c_str(), path.c_str()) == 0) {
+        dropTemporary();
+        return NewFileResult::Written;
+    }
+    if (errno == EEXIST) {
+        dropTemporary();
+        return NewFileResult::NameTaken;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) {
+        dropTemporary();
+        fail(error, "cannot write", path);
+        return NewFileResult::Failed;
+    }
+    // A file system without hard links (FAT on a stick): the name is taken
+    // exclusively and the bytes written into it; a failure removes it again.
+    dropTemporary();
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (out < 0) {
+        if (errno == EEXIST) {
+            return NewFileResult::NameTaken;
+        }
+        fail(error, "cannot create", path);
+        return NewFileResult::Failed;
+    }
+    if (!writeAll(out, bytes.data(), bytes.size()) || ::fsync(out) != 0 || ::close(out) != 0) {
+        const int saved = errno;
+        (void)::unlink(path.c_str());
+        errno = saved;
+        fail(error, "cannot write", path);
+        return NewFileResult::Failed;
+    }
+    return NewFileResult::Written;
+}
+
 bool isWritableFolder(const std::filesystem::path& dir) {
     return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+std::filesystem::path ownExecutablePath() {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : path;
 }
 
 } // namespace qel

@@ -47,6 +47,16 @@ bool readWholeFileUpTo(const std::filesystem::path& path, std::uint64_t maxBytes
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error);
 
+// Writes a file that must not exist yet (a backup, say): the bytes go to a
+// hidden temporary file beside it, flushed to disk, which then takes the
+// name only if nothing holds it, so no file is ever replaced, not even one
+// another process creates meanwhile, and a failure leaves nothing behind.
+// The new file gets the umask's mode. NameTaken when the name is already
+// held; Failed with a reason (UTF-8).
+enum class NewFileResult { Written, NameTaken, Failed };
+NewFileResult writeNewFile(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error);
+
 // The same write in pieces, for files too large to hold in memory: Open
 // checks the target and creates the temporary file, Write appends, Commit
 // flushes and renames it over the target (or writes the device or the file
@@ -74,5 +84,9 @@ private:
 
 // True when this process may create files in `dir`.
 bool isWritableFolder(const std::filesystem::path& dir);
+
+// The running program's own file (links resolved where the system says);
+// empty when the system does not tell.
+std::filesystem::path ownExecutablePath();
 
 } // namespace qel

@@ -421,10 +421,75 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     return writer.Open(path, error) && writer.Write(bytes, error) && writer.Commit(error);
 }
 
+NewFileResult writeNewFile(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error) {
+    const std::wstring target = path.native();
+    if (deviceNameOf(target) != DeviceName::None) {
+        refuse(error, path, "it names a device");
+        return NewFileResult::Failed;
+    }
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return NewFileResult::NameTaken;
+    }
+    std::wstring tmp;
+    File file;
+    for (unsigned attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
+        tmp = temporaryName(target, attempt);
+        file.reset(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.ok() && ::GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    if (!file.ok()) {
+        fail(error, "cannot create a file beside", path, ::GetLastError());
+        return NewFileResult::Failed;
+    }
+    DWORD code = 0;
+    if (!writeAll(file.get(), bytes.data(), bytes.size(), code) ||
+        !::FlushFileBuffers(file.get()) || !file.close()) {
+        code = code != 0 ? code : ::GetLastError();
+        file.close();
+        ::DeleteFileW(tmp.c_str());
+        fail(error, "cannot write", path, code);
+        return NewFileResult::Failed;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is held.
+    if (::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return NewFileResult::Written;
+    }
+    code = ::GetLastError();
+    ::DeleteFileW(tmp.c_str());
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+        return NewFileResult::NameTaken;
+    }
+    fail(error, "cannot write", path, code);
+    return NewFileResult::Failed;
+}
+
 bool isWritableFolder(const std::filesystem::path& dir) {
     const DWORD attributes = ::GetFileAttributesW(dir.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
            (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::filesystem::path ownExecutablePath() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return {};
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return std::filesystem::path(buffer);
+        }
+        if (buffer.size() >= 32768) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 } // namespace qel

@@ -49,24 +49,28 @@ std::optional<std::vector<std::uint8_t>> EditorTransfers::Receive() {
     return std::move(result.Bytes);
 }
 
-bool EditorTransfers::ConfirmSend() {
-    // The same Japanese text in both languages.
-    return dialogs_.message("現在リストアップされているパラメータをプリンタに書き込みます。\n"
-                            "送信を開始してもよろしいですか？",
-                            "パラメータ送信", Buttons::OkCancel, Icon::Question) == Answer::Ok;
-}
+bool EditorTransfers::CheckSendName() { return checkRemoteName(sendName_); }
 
-bool EditorTransfers::Send(std::vector<std::uint8_t> image) {
-    if (!checkRemoteName(sendName_)) {
-        return false;
-    }
-    TransferJob job;
-    job.Title = pickText(language_, "パラメータの書き込み", "Writing of a parameter");
-    job.Kind = kKindEditorWrite;
-    job.RemoteFileName = sendName_;
-    job.Bytes = std::move(image);
-    host_.FlushArpCache();
-    return host_.RunTransfer(std::move(job)).State == kStateCompleted;
+ParamSendSetup EditorTransfers::SendSetup() const {
+    ParamSendSetup setup;
+    setup.Language = language_;
+    setup.ReceiveName = receiveName_;
+    setup.SendName = sendName_;
+    setup.ReadKind = kKindEditorRead;
+    setup.WriteKind = kKindEditorWrite;
+    setup.BackupTitle =
+        pickText(language_, "現在のパラメータの読み込み", "Reading of the current parameters");
+    setup.SendTitle = pickText(language_, "パラメータの書き込み", "Writing of a parameter");
+    setup.VerifyTitle =
+        pickText(language_, "書き込んだパラメータの確認", "Checking the written parameters");
+    // The question and the completion message are the same Japanese texts
+    // in both languages.
+    setup.ConfirmCaption = "パラメータ送信";
+    setup.Question = "現在リストアップされているパラメータをプリンタに書き込みます。\n"
+                     "送信を開始してもよろしいですか？";
+    setup.DoneText = "データ送信が終了しました。";
+    setup.DoneCaption = "データ送信";
+    return setup;
 }
 
 } // namespace qel

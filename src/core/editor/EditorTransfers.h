@@ -1,10 +1,12 @@
 #pragma once
 // The editor's own receive and send with the printer: the questions, the
-// printer-side names, the jobs the progress dialog runs; and the
+// printer-side names, the jobs the progress dialog runs (the send runs as
+// every parameter send does: backup, changes, read-back); and the
 // communication type that decides whether the editor's receive and send
 // entries run these or the LAN operations.
 
 #include "core/net/TransferJob.h"
+#include "core/ops/SafeParamSend.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,10 +32,12 @@ public:
     // Fetches the printer's image: the bytes when the transfer completed,
     // nothing when it failed, was cancelled or the name is not set ("0").
     std::optional<std::vector<std::uint8_t>> Receive();
-    // Asks before a send; true on OK.
-    bool ConfirmSend();
-    // Sends `image`; true when the transfer completed.
-    bool Send(std::vector<std::uint8_t> image);
+    // The send's printer-side name is set (not "0"); otherwise says so.
+    bool CheckSendName();
+    // How the editor's send speaks and transfers (names, kinds, titles,
+    // question and completion message); the editor adds the backup folder,
+    // the printer and how images read (see SafeParamSend.h).
+    [[nodiscard]] ParamSendSetup SendSetup() const;
 
     [[nodiscard]] std::int32_t CommType() const { return commType_; }
     void SetCommType(std::int32_t type) { commType_ = type; }

@@ -2,6 +2,7 @@
 
 #include "core/common/Dialogs.h"
 #include "core/common/Language.h"
+#include "core/ops/ParamBackup.h"
 #include "core/settings/QelIniFile.h"
 
 #include <algorithm>
@@ -34,7 +35,8 @@ void StoreEditorListState(const EditorListState& state, TQELIniFile& settings) {
 
 TParamEditor::TParamEditor(EditorSettings settings, Dialogs& dialogs, EditorView& view,
                            LanHost& host, ProgramFolders folders)
-    : settings_(std::move(settings)), dialogs_(dialogs), view_(view), folders_(std::move(folders)),
+    : settings_(std::move(settings)), dialogs_(dialogs), view_(view), host_(host),
+      folders_(std::move(folders)), backupFolder_(DefaultBackupFolder(folders_)),
       types_(settings_.TypeNames, settings_.TypeTable, folders_), image_(settings_.Language),
       transfers_(dialogs, host, settings_.Language, settings_.PRFileName, settings_.PSFileName) {}
 
@@ -115,7 +117,16 @@ void TParamEditor::updateEditCommands() {
 // -------------------------------------------------------------------- list
 
 void TParamEditor::RefillList() {
-    list_.Refill(image_.Records, definitions_.get());
+    if (reference_) {
+        comparison_ = CompareImages(*reference_, image_, definitions_.get());
+        list_.Refill(image_.Records, definitions_.get(), &*comparison_, &reference_->Records);
+        view_.SetStatusText(4, pickText(Language(), "比較（" + referenceName_ + "）： ",
+                                        "Compared with " + referenceName_ + ": ") +
+                                   ComparisonSummary(*comparison_, Language()));
+    } else {
+        comparison_.reset();
+        list_.Refill(image_.Records, definitions_.get());
+    }
     view_.RowsReset();
     view_.SetStatusText(0,
                         DataSizeText(Language(), UsedImageBytes(image_.Records), image_.ImageSize));
@@ -150,11 +161,13 @@ void TParamEditor::SetRowChecked(std::size_t row, bool checked) {
     list_.SetChecked(row, checked);
 }
 
-const TParamRecord* TParamEditor::recordOfRow(std::size_t row) const {
-    if (row >= list_.Size() || list_.RecordOf(row) >= image_.Records.size()) {
-        return nullptr;
+// The record a row shows: the image's, or the compared image's for a row of
+// a record only that one has.
+const TParamRecord* TParamEditor::shownRecordOf(std::size_t row) const {
+    if (const auto position = list_.RecordOf(row)) {
+        return *position < image_.Records.size() ? &image_.Records[*position] : nullptr;
     }
-    return &image_.Records[list_.RecordOf(row)];
+    return list_.ReferenceOnlyRecord(row);
 }
 
 ListRow TParamEditor::Row(std::size_t row) const {
@@ -162,13 +175,13 @@ ListRow TParamEditor::Row(std::size_t row) const {
 }
 
 std::string TParamEditor::RowText(std::size_t row, int column) const {
-    const TParamRecord* record = recordOfRow(row);
+    const TParamRecord* record = shownRecordOf(row);
     return record != nullptr ? ListColumnText(*record, definitionOf(record->DataId), column)
                              : std::string();
 }
 
 RowColour TParamEditor::RowColourOf(std::size_t row) const {
-    const TParamRecord* record = recordOfRow(row);
+    const TParamRecord* record = shownRecordOf(row);
     return record != nullptr ? ColorRow(*record, definitionOf(record->DataId))
                              : RowColour::Default;
 }
@@ -259,6 +272,7 @@ void TParamEditor::Receive() {
         imageError(parsed, *received);
         return;
     }
+    endComparison();
     RefillList();
     enableImageCommands(true);
     file_.MadeNew(ComboText());
@@ -268,19 +282,26 @@ void TParamEditor::Receive() {
 }
 
 void TParamEditor::Send() {
-    if (!transfers_.ConfirmSend()) {
+    if (!transfers_.CheckSendName()) {
         return;
     }
     if (const ImageResult built = image_.BuildImage(); !built.Ok()) {
         imageError(built, {});
         return;
     }
-    // The transfer gets a copy of the built image; the editor's own stays.
-    if (transfers_.Send(image_.Image)) {
+    ParamSendSetup setup = transfers_.SendSetup();
+    setup.BackupFolder = backupFolder_;
+    setup.PrinterHost = host_.PrinterHost();
+    setup.Clock = Clock;
+    setup.Type = currentTypeData_;
+    setup.Definitions = definitions_.get();
+    // The send gets a copy of the built image; the editor's own stays.
+    const ParamSendResult sent = RunParamSend(setup, dialogs_, host_, image_.Image, &image_);
+    if (sent.Outcome == ParamSendOutcome::Verified ||
+        sent.Outcome == ParamSendOutcome::NotVerified || sent.Outcome == ParamSendOutcome::Sent) {
+        // The printer holds the image, as far as can be told.
         changes_.Saved();
         showTitle();
-        dialogs_.message("データ送信が終了しました。", "データ送信", Buttons::Ok,
-                         Icon::Information);
     }
 }
 

@@ -216,8 +216,23 @@ public:
     void OpenPrepared(PreparedImage prepared);
     void Save();
     void SaveAs();
+    // Opens the newest backup of the printer (the one the transfers go to)
+    // as Open would; says so when there is none yet.
+    void OpenNewestBackup();
 
-    // The printer.
+    // Compare with...: the rows that differ from a reference image (a file,
+    // or the printer's current image by a receive) are marked (ListRow::
+    // Mark, with a row for each record only the reference has) and counted
+    // in status panel 4, until the next New, Open or Receive. Edits keep the
+    // marks up to date. The reference is read with the current machine type.
+    void CompareWithFile();
+    void CompareWithFile(const std::filesystem::path& path);
+    void CompareWithPrinter();
+    // The comparison shown, or nothing.
+    [[nodiscard]] const std::optional<ImageComparison>& Comparison() const { return comparison_; }
+
+    // The printer. Send keeps the printer's image as a backup, asks with
+    // the changes listed, sends and reads back (SafeParamSend.h).
     void Receive();
     void Send();
     // The receive and send entries of the menu and tool bar: the editor's
@@ -230,6 +245,12 @@ public:
     [[nodiscard]] std::int32_t CommType() const { return transfers_.CommType(); }
     // Runs a LAN operation (the main window's handlers).
     std::function<void(LanOperation)> RunLanOperation;
+    // The PC's clock, as the send names its backup.
+    std::function<LocalDateTime()> Clock = LocalTimeNow;
+    // Where the send keeps the printer's image before it sends
+    // (ParamBackup.h: beside the program for a portable copy, else the
+    // per-user data folder).
+    [[nodiscard]] const std::filesystem::path& BackupFolder() const { return backupFolder_; }
 
     // What the window and the tests read.
     [[nodiscard]] const ParamList& List() const { return list_; }
@@ -259,7 +280,7 @@ private:
     // The definitions the image is shown with from now on (null: none).
     void setDefinitions(std::unique_ptr<TQELFormatData> definitions);
     // The record a row shows, or null for a row out of range.
-    [[nodiscard]] const TParamRecord* recordOfRow(std::size_t row) const;
+    [[nodiscard]] const TParamRecord* shownRecordOf(std::size_t row) const;
     void updateEditCommands();
     void selectCurrentType();
     // Makes a loaded machine type current, or tells why it cannot be.
@@ -269,6 +290,11 @@ private:
     void commitChange(RecordsChange change);
     // A new image took the place of the old: nothing to save, a new history.
     void restartHistory();
+    // Takes `bytes` as the reference of Compare with... (`name`: how the
+    // status bar names it, UTF-8), or says why they do not read.
+    void compareWith(std::vector<std::uint8_t> bytes, std::string name);
+    // New, Open and Receive end the comparison (before their refill).
+    void endComparison();
     bool saveBinary(const std::filesystem::path& path);
     bool saveCsv(const std::filesystem::path& path);
     void fileError(const std::string& what, const std::filesystem::path& path,
@@ -281,7 +307,9 @@ private:
     EditorSettings settings_;
     Dialogs& dialogs_;
     EditorView& view_;
+    LanHost& host_;
     ProgramFolders folders_;
+    std::filesystem::path backupFolder_;
     MachineTypes types_;
     TQELParamData image_;
     std::unique_ptr<TQELFormatData> definitions_;
@@ -292,6 +320,11 @@ private:
     EditorFile file_;
     ChangeCount changes_;
     EditorTransfers transfers_;
+    // Compare with...: the reference, its name, and the comparison of the
+    // reference (old) with the image (new) as the list last showed it.
+    std::optional<TQELParamData> reference_;
+    std::string referenceName_;
+    std::optional<ImageComparison> comparison_;
 };
 
 // Column widths as Config.ini keeps them: "64,256,50,160,50,50".

@@ -23,11 +23,20 @@ void TParamEditor::EditRow(std::optional<std::size_t> row) {
         return;
     }
     TParams& records = image_.Records;
-    const std::size_t position = list_.RecordOf(*row);
-    if (position >= records.size()) {
+    const std::optional<std::size_t> position = list_.RecordOf(*row);
+    if (!position) {
+        dialogs_.message(pickText(Language(),
+                                  "この行は比較先にだけあるデータレコードです。編集できません。",
+                                  "This row is a record only the compared image has; it cannot "
+                                  "be edited."),
+                         pickText(Language(), "データレコード編集", "Edit data record"),
+                         Buttons::Ok, Icon::Exclamation);
         return;
     }
-    TParamRecord& record = records[position];
+    if (*position >= records.size()) {
+        return;
+    }
+    TParamRecord& record = records[*position];
     RecordEditRequest request;
     request.DataId = record.DataId;
     request.Data = record.Data;
@@ -44,8 +53,8 @@ void TParamEditor::EditRow(std::optional<std::size_t> row) {
     change.Before = records;
     record.Data = *answer;
     change.After = records;
-    change.ShowBefore = static_cast<std::int32_t>(position);
-    change.ShowAfter = static_cast<std::int32_t>(position);
+    change.ShowBefore = static_cast<std::int32_t>(*position);
+    change.ShowAfter = static_cast<std::int32_t>(*position);
     commitChange(std::move(change));
 }
 

@@ -66,6 +66,7 @@ void TParamEditor::NewImage() {
         return;
     }
     image_.NewImage(currentTypeData_);
+    endComparison();
     RefillList();
     enableImageCommands(true);
     file_.MadeNew(ComboText());
@@ -153,6 +154,7 @@ void TParamEditor::OpenPrepared(PreparedImage prepared) {
     }
     image_.TakeImage(opened);
     image_.FirmVersion.clear();
+    endComparison();
     RefillList();
     view_.FocusList();
     enableImageCommands(true);
@@ -219,7 +221,7 @@ bool TParamEditor::saveBinary(const fs::path& path) {
 // The listing of the rows as the list shows them; the file state stays.
 bool TParamEditor::saveCsv(const fs::path& path) {
     const std::string listing = MakeCsvListing(image_.FirmVersion, currentType_, image_.Records,
-                                               list_.Order(), definitions_.get());
+                                               list_.RecordOrder(), definitions_.get());
     std::string reason;
     if (!writeFileAtomically(path, listing, &reason)) {
         fileError("ファイルを保存できませんでした。", path, reason);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +35,12 @@ public:
     // order is made again when it is next needed.
     void DefinitionsChanged();
 
-    // A row for every record, sorted; no row is ticked.
-    void Refill(const TParams& records, const TQELFormatData* definitions);
+    // A row for every record, sorted; no row is ticked. With a comparison
+    // (of `reference`, old, with `records`, new) the rows are marked and the
+    // records only the reference has get rows of their own (after the
+    // image's in image order), which cannot be ticked.
+    void Refill(const TParams& records, const TQELFormatData* definitions,
+                const ImageComparison* comparison = nullptr, const TParams* reference = nullptr);
     // A click on a column header: ascending, descending, image order on the
     // same column; another sortable column starts ascending. False (and
     // nothing changes) for the other columns and while there is no image.
@@ -45,10 +50,12 @@ public:
 
     [[nodiscard]] std::size_t Size() const { return order_.size(); }
     [[nodiscard]] bool Empty() const { return order_.empty(); }
-    // The image positions of the records in displayed order.
-    [[nodiscard]] const std::vector<std::uint32_t>& Order() const { return order_; }
-    // The image position of the record a row shows, and the row of a record.
-    [[nodiscard]] std::size_t RecordOf(std::size_t row) const { return order_.at(row); }
+    // The image positions of the records in displayed order, without the
+    // rows of records only a compared image has.
+    [[nodiscard]] std::vector<std::uint32_t> RecordOrder() const;
+    // The image position of the record a row shows (nothing for a row of a
+    // record only the compared image has), and the row of a record.
+    [[nodiscard]] std::optional<std::size_t> RecordOf(std::size_t row) const;
     [[nodiscard]] std::optional<std::size_t> RowOf(std::size_t record) const;
 
     // The first row, in the displayed order, of the data ID the text gives
@@ -62,16 +69,27 @@ public:
     // order.
     [[nodiscard]] std::vector<std::size_t> CheckedRecords() const;
 
-    // A row made whole, its check mark included.
+    // How a row differs from the compared image, and the compared image's
+    // value (cp932 for ID 5); None and empty while nothing is compared.
+    [[nodiscard]] RowMark MarkOf(std::size_t row) const;
+    [[nodiscard]] const std::string& ReferenceValueOf(std::size_t row) const;
+    // The compared image's record a row of a record only it has shows;
+    // nullptr for the other rows.
+    [[nodiscard]] const TParamRecord* ReferenceOnlyRecord(std::size_t row) const;
+
+    // A row made whole, its check mark and comparison mark included.
     [[nodiscard]] ListRow Row(std::size_t row, const TParams& records,
                               const TQELFormatData* definitions) const;
 
 private:
     void sort(const TParams& records, const TQELFormatData* definitions);
 
-    std::vector<std::uint32_t> order_;     // row -> image position
+    std::vector<std::uint32_t> order_;     // row -> image position (from recordCount_ on:
+                                           //   compared_.ReferenceOnly position)
+    std::size_t recordCount_ = 0;          // the image's records
     std::vector<std::uint16_t> ids_;       // image position -> data ID
     std::vector<std::uint8_t> checked_;    // image position -> ticked
+    ComparedRows compared_;                // empty while nothing is compared
     std::vector<std::uint32_t> firstRow_;  // data ID -> its first row, or kNoRow
     std::optional<ExplanationRanks> ranks_; // of the current definitions, once needed
     std::int32_t sortState_ = kSortImageOrder;

@@ -1,5 +1,6 @@
 #include "core/ops/DateTimeText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,7 +15,8 @@ LocalDateTime LocalTimeNow() {
 #else
     localtime_r(&now, &tm);
 #endif
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min};
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+            tm.tm_hour,        tm.tm_min,     std::min(tm.tm_sec, 59)};
 }
 
 std::string DateTimeText(const LocalDateTime& t) {

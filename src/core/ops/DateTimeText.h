@@ -19,6 +19,7 @@ struct LocalDateTime {
     int weekday = 0; // 0 = Sunday ... 6 = Saturday
     int hour = 0;    // 0-23
     int minute = 0;
+    int second = 0;  // not in date.tim; backups are named to the second
 };
 
 inline constexpr const char* kDateTimeFileName = "date.tim";

@@ -4,6 +4,7 @@
 #include "core/common/FileIo.h"
 #include "core/common/Language.h"
 #include "core/ops/DateTimeText.h"
+#include "core/ops/SafeParamSend.h"
 #include "core/params/Misc.h"
 #include "core/params/QelParamData.h"
 #include "core/settings/QelIniFile.h"
@@ -144,6 +145,45 @@ void saveReceivedParameters(LanContext& ctx, const std::vector<std::uint8_t>& re
     storeFolder(ctx.Settings.PRPass, *chosen);
 }
 
+void showMissingName(LanContext& ctx) {
+    const std::string& lang = ctx.Settings.Language;
+    ctx.dialogs.message(
+        pickText(lang, "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。",
+                 "The file name for the printer is not set. Please check Config.ini."),
+        pickText(lang, "ファイル名確認", "File name check"), Buttons::OkCancel, Icon::Question);
+}
+
+// The parameter send: backup, the changes in the confirmation, the send and
+// the read-back check (SafeParamSend.h). The printer-side name is checked
+// first, before anything is received.
+void sendParameters(LanContext& ctx, const OperationInfo& info,
+                    const std::vector<std::uint8_t>& image) {
+    const std::string& lang = ctx.Settings.Language;
+    if (ctx.Settings.*info.nameKey == "0") {
+        showMissingName(ctx);
+        return;
+    }
+    ParamSendSetup setup;
+    setup.Language = lang;
+    setup.ReceiveName = ctx.Settings.PRFileName;
+    setup.SendName = ctx.Settings.*info.nameKey;
+    setup.ReadKind = kKindReadParams;
+    setup.WriteKind = info.mode;
+    setup.BackupTitle = pickText(lang, "現在のパラメータ受信中．．．", "Progress");
+    setup.SendTitle = pickText(lang, info.progressTitleJa, "Progress");
+    setup.VerifyTitle = pickText(lang, "送信したパラメータの確認中．．．", "Progress");
+    setup.ConfirmCaption = pickText(lang, info.confirmCaptionJa, info.confirmCaptionEn);
+    setup.Question = pickText(lang, "よろしいですか？", "Are you sure?");
+    setup.DoneText = pickText(lang, info.doneTextJa, info.doneTextEn);
+    setup.DoneCaption = pickText(lang, info.doneCaptionJa, info.doneCaptionEn);
+    setup.BackupFolder = ctx.backupFolder;
+    setup.PrinterHost = ctx.host.PrinterHost();
+    setup.Clock = ctx.localTime;
+    setup.Type = ctx.paramType;
+    setup.Definitions = ctx.paramDefinitions;
+    RunParamSend(setup, ctx.dialogs, ctx.host, image);
+}
+
 } // namespace
 
 fs::path ProposeReceiveName(const std::vector<std::uint8_t>& data, std::string_view language) {
@@ -203,6 +243,11 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
         }
     }
 
+    if (op == LanOperation::ParameterSend) {
+        sendParameters(ctx, info, job.Bytes);
+        return;
+    }
+
     if (ctx.dialogs.message(pickText(lang, "よろしいですか？", "Are you sure?"),
                             pickText(lang, info.confirmCaptionJa, info.confirmCaptionEn),
                             Buttons::OkCancel, Icon::Question) != Answer::Ok) {
@@ -217,10 +262,7 @@ void RunLanOperation(LanOperation op, LanContext& ctx) {
     } else {
         job.RemoteFileName = ctx.Settings.*info.nameKey;
         if (job.RemoteFileName == "0") {
-            ctx.dialogs.message(
-                pickText(lang, "パケットのファイル名が設定されていません。Iniファイルを確認して下さい。",
-                         "The file name for the printer is not set. Please check Config.ini."),
-                pickText(lang, "ファイル名確認", "File name check"), Buttons::OkCancel, Icon::Question);
+            showMissingName(ctx);
             return;
         }
     }

@@ -10,9 +10,14 @@
 // the date and time text) into a buffer of its own, hands the buffer to the
 // transfer and takes back what the transfer returns. Nothing else is touched,
 // the parameter editor's image least of all.
+//
+// The parameter send goes further (SafeParamSend.h): it receives the
+// printer's image first and keeps it as a backup, asks with the changes
+// listed, and reads the image back after the send to check it.
 
 #include "core/net/TransferJob.h"
 #include "core/ops/DateTimeText.h"
+#include "core/params/ModelData.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +29,7 @@
 namespace qel {
 
 class Dialogs;
+class TQELFormatData;
 class TQELIniFile;
 
 enum class LanOperation { FirmwareInstall, SubcontrollerInstall, DateTimeInstall, ParameterReceive, ParameterSend };
@@ -37,6 +43,9 @@ public:
     // returns how it ended, with the bytes the job gave (or, for a read, the
     // bytes received).
     virtual TransferResult RunTransfer(TransferJob job) = 0;
+    // The printer's address or host name as the transfers use it (UTF-8);
+    // its backups are kept under this name. Empty when not known.
+    [[nodiscard]] virtual std::string PrinterHost() const { return {}; }
 };
 
 // Titles of the operations' file dialogs (UTF-8), in the window's language.
@@ -56,6 +65,13 @@ struct LanContext {
     LanHost& host;
     FileDialogTitles titles;
     std::function<LocalDateTime()> localTime = LocalTimeNow;   // the PC's clock
+    // The parameter send: where it keeps the printer's image before it
+    // sends (see ParamBackup.h; empty: no backup can be kept), and how it
+    // reads images to show the changes and check the read-back (the
+    // editor's machine type and definitions; see SafeParamSend.h).
+    std::filesystem::path backupFolder = {};
+    TModelData paramType = {};
+    const TQELFormatData* paramDefinitions = nullptr;
 };
 
 void RunLanOperation(LanOperation op, LanContext& ctx);

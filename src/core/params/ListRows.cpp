@@ -227,7 +227,8 @@ void sortByKey(std::vector<std::uint32_t>& order, const std::vector<std::uint32_
 } // namespace
 
 void SortRows(std::vector<std::uint32_t>& order, const TParams& records,
-              const ExplanationRanks* ranks, std::int32_t sortState, std::int32_t columnToSort) {
+              const ExplanationRanks* ranks, std::int32_t sortState, std::int32_t columnToSort,
+              const TParams* appended) {
     if (sortState == kSortImageOrder) {
         // The tags are the positions themselves: every position once, in
         // their own order.
@@ -244,9 +245,10 @@ void SortRows(std::vector<std::uint32_t>& order, const TParams& records,
     // the keys round; equal keys keep their order either way, as a stable
     // sort by the reversed comparison leaves them.
     const bool descending = sortState == kSortDescending;
-    std::vector<std::uint32_t> keyOf(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const TParamRecord& r = records[i];
+    const std::size_t appendedCount = appended != nullptr ? appended->size() : 0;
+    std::vector<std::uint32_t> keyOf(records.size() + appendedCount);
+    for (std::size_t i = 0; i < keyOf.size(); ++i) {
+        const TParamRecord& r = i < records.size() ? records[i] : (*appended)[i - records.size()];
         std::uint32_t key = 0;
         switch (columnToSort) {
         case kColumnDataId:
@@ -275,6 +277,31 @@ std::vector<std::uint32_t> SortedOrder(const TParams& records, const TQELFormatD
         SortRows(order, records, nullptr, sortState, columnToSort);
     }
     return order;
+}
+
+ComparedRows MarkComparedRows(const ImageComparison& comparison, const TParams& reference,
+                              std::size_t recordCount) {
+    ComparedRows marked;
+    marked.Marks.assign(recordCount, RowMark::None);
+    marked.ReferenceValues.resize(recordCount);
+    for (const RecordChange& change : comparison.Records) {
+        if (change.Kind == RecordChangeKind::Removed) {
+            if (change.OldIndex >= 0 &&
+                static_cast<std::size_t>(change.OldIndex) < reference.size()) {
+                marked.ReferenceOnly.push_back(reference[static_cast<std::size_t>(change.OldIndex)]);
+                marked.ReferenceOnlyValues.push_back(change.OldValue);
+            }
+            continue;
+        }
+        if (change.NewIndex < 0 || static_cast<std::size_t>(change.NewIndex) >= recordCount) {
+            continue;
+        }
+        const auto position = static_cast<std::size_t>(change.NewIndex);
+        marked.Marks[position] =
+            change.Kind == RecordChangeKind::Added ? RowMark::Added : RowMark::Changed;
+        marked.ReferenceValues[position] = change.OldValue;
+    }
+    return marked;
 }
 
 bool ListColumnClick(std::int32_t& sortState, std::int32_t& columnToSort, int column,

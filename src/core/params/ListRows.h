@@ -4,6 +4,7 @@
 // about them lives here, so the command-line tool lists exactly what the
 // window shows.
 
+#include "core/params/ImageCompare.h"
 #include "core/params/ParamRows.h"
 #include "core/params/QelFormatData.h"
 #include "core/params/QelParamData.h"
@@ -30,6 +31,12 @@ inline constexpr int kColumnCount = 6;
 // when there is no range or no value to check (see CheckRange).
 enum class RowColour { Default, InRange, OutOfRange };
 
+// How a row differs from the image the list is compared with ("Compare
+// with..."): a record the reference lacks, one whose data differ, or one
+// only the reference has (shown as a row of its own, which is no record of
+// the image).
+enum class RowMark { None, Added, Changed, Removed };
+
 // A row of the list made whole: what it shows and how it is drawn. The list
 // itself keeps only the order of its records (ParamList); a row is made when
 // it is drawn, exported or listed.
@@ -39,6 +46,11 @@ struct ListRow {
     std::int32_t SizeValue = 0;
     RowColour Colour = RowColour::Default;
     bool Checked = false;
+    RowMark Mark = RowMark::None;
+    // Changed and Removed: the reference's value as the comparison shows it
+    // (cp932 for ID 5).
+    std::string ReferenceValue;
+    [[nodiscard]] bool IsRecord() const { return Mark != RowMark::Removed; }
 };
 
 // The list's text comparison: byte by byte, a-z counted as A-Z (inside
@@ -83,13 +95,30 @@ private:
 // would, so rows that compare equal keep their order. `ranks` (of the
 // definitions the rows are shown with) is read only for the explanation
 // column. Runs in time linear in the rows: the keys are small numbers.
+// Positions from records.size() on name the `appended` records (the rows
+// of records only a compared image has).
 void SortRows(std::vector<std::uint32_t>& order, const TParams& records,
-              const ExplanationRanks* ranks, std::int32_t sortState, std::int32_t columnToSort);
+              const ExplanationRanks* ranks, std::int32_t sortState, std::int32_t columnToSort,
+              const TParams* appended = nullptr);
 
 // The order of a freshly filled list: every position of `records`, image
 // order first, then sorted by SortRows with the ranks of `formats`.
 std::vector<std::uint32_t> SortedOrder(const TParams& records, const TQELFormatData* formats,
                                        std::int32_t sortState, std::int32_t columnToSort);
+
+// What a comparison ("Compare with...") of `reference` (old) with an image
+// of `recordCount` records (new) lays on the list: a mark and the
+// reference's value for each of the image's records, and the records only
+// the reference has, which get rows of their own after the image's (their
+// positions in the list follow the image's, in reference order).
+struct ComparedRows {
+    std::vector<RowMark> Marks;                // by image position
+    std::vector<std::string> ReferenceValues;  // by image position; cp932 for ID 5
+    TParams ReferenceOnly;                     // records only the reference has
+    std::vector<std::string> ReferenceOnlyValues;
+};
+ComparedRows MarkComparedRows(const ImageComparison& comparison, const TParams& reference,
+                              std::size_t recordCount);
 
 // A click on column `column`: cycles ascending, descending, image order on
 // the same column; another sortable column starts ascending. Returns false

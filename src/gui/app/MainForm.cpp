@@ -97,6 +97,14 @@ TMainForm::TMainForm(const ProgramFolders& folders, Dialogs* dialogs, QWidget* p
         ui->StatusBar1->addWidget(panel, i == 3 ? 1 : 0);
         statusPanels_[i] = panel;
     }
+    // The editor's comparison counts, shown only while it compares.
+    auto* comparePanel = new QLabel(ui->StatusBar1);
+    comparePanel->setObjectName(QStringLiteral("StatusPanel4"));
+    comparePanel->setFrameShape(QFrame::Panel);
+    comparePanel->setFrameShadow(QFrame::Sunken);
+    comparePanel->hide();
+    ui->StatusBar1->addPermanentWidget(comparePanel);
+    statusPanels_[4] = comparePanel;
     ui->StatusBar1->hide();
     for (QMenu* menu : {ui->File1, ui->Edit1, ui->Comm1, ui->Tool1, ui->C1}) {
         menu->menuAction()->setVisible(false);
@@ -290,6 +298,14 @@ void TMainForm::RunOperation(LanOperation op) {
                    *this,
                    {OpenDialog1Title, OpenDialog2Title, OpenDialog3Title, SaveDialog1Title},
                    LocalTime};
+    // The parameter send keeps its backups where the editor's send does and
+    // reads images with the editor's machine type.
+    if (Editor) {
+        const TParamEditor& editor = Editor->editor();
+        ctx.backupFolder = editor.BackupFolder();
+        ctx.paramType = editor.CurrentTypeData();
+        ctx.paramDefinitions = editor.Definitions();
+    }
     RunLanOperation(op, ctx);
 }
 
@@ -307,6 +323,8 @@ TransferResult TMainForm::RunTransfer(TransferJob job) {
     }
     return commDlg_->Run(std::move(job), Printer());
 }
+
+std::string TMainForm::PrinterHost() const { return text::displayFromCp932(Printer().Host); }
 
 TransferTarget TMainForm::Printer() const {
     TransferTarget target;

@@ -150,6 +150,7 @@ private:
     void RunOperation(LanOperation op);
     void FlushArpCache() override;
     TransferResult RunTransfer(TransferJob job) override;
+    [[nodiscard]] std::string PrinterHost() const override;
 
     [[nodiscard]] QSize designSize() const;
     // The editor's window: the smallest size that shows every control, and
@@ -177,7 +178,7 @@ private:
     TConfigDlg* configDlg_ = nullptr;
     TVersionDlg* versionDlg_ = nullptr;
     TCommDlg* commDlg_ = nullptr;
-    QLabel* statusPanels_[4] = {};
+    QLabel* statusPanels_[5] = {};
     bool destroyed_ = false;
     bool editorShown_ = false;
 };

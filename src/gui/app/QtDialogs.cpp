@@ -84,9 +84,22 @@ void FitCaption(QMessageBox& box) {
 
 Answer QtDialogs::message(const std::string& text, const std::string& caption, Buttons buttons,
                           Icon icon) {
+    return show(text, {}, caption, buttons, icon);
+}
+
+Answer QtDialogs::messageWithDetails(const std::string& text, const std::string& details,
+                                     const std::string& caption, Buttons buttons, Icon icon) {
+    return show(text, details, caption, buttons, icon);
+}
+
+Answer QtDialogs::show(const std::string& text, const std::string& details,
+                       const std::string& caption, Buttons buttons, Icon icon) {
     QMessageBox box(qtIcon(icon), text::fromUtf8(caption), text::fromUtf8(text),
                     QMessageBox::NoButton, parent_);
     box.setTextFormat(Qt::PlainText);
+    if (!details.empty()) {
+        box.setDetailedText(text::fromUtf8(details));
+    }
     switch (buttons) {
     case Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

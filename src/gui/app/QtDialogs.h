@@ -30,11 +30,16 @@ public:
 
     Answer message(const std::string& text, const std::string& caption, Buttons buttons,
                    Icon icon) override;
+    // The details behind the box's "Show Details..." button.
+    Answer messageWithDetails(const std::string& text, const std::string& details,
+                              const std::string& caption, Buttons buttons, Icon icon) override;
     std::optional<std::filesystem::path> openFile(const FileDialogRequest& request) override;
     std::optional<std::filesystem::path> saveFile(const FileDialogRequest& request) override;
     std::optional<FileChoice> saveFileWithType(const FileDialogRequest& request) override;
 
 private:
+    Answer show(const std::string& text, const std::string& details, const std::string& caption,
+                Buttons buttons, Icon icon);
     std::optional<FileChoice> runFileDialog(const FileDialogRequest& request, bool save);
     QWidget* parent_;
 };

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -120,6 +121,8 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
     connect(c_.paramSend, &QAction::triggered, this, [this] { ParamSendClick(); });
     connect(c_.commTypeSerial, &QAction::triggered, this, [this] { CommTypeSerialClick(); });
     connect(c_.commTypeUdp, &QAction::triggered, this, [this] { CommTypeUdpClick(); });
+    AddBackupEntry();
+    AddCompareEntries();
     setHint(c_.fileNew, "新規作成|新しいパラメータファイルを作成する");
     setHint(c_.fileOpen, "開く|既存のファイルを開く");
     setHint(c_.fileSave, "上書き保存|現在のファイルに上書きで保存");
@@ -160,6 +163,61 @@ TEditorPanel::TEditorPanel(const EditorControls& controls, EditorSettings settin
         }
     });
     list->installEventFilter(this);
+}
+
+// The newest backup of the printer, in the File menu after Open.
+void TEditorPanel::AddBackupEntry() {
+    const std::string& lang = editor_->Language();
+    openBackupAction_ = new QAction(
+        text::fromUtf8(pickText(lang, "最新のバックアップを開く(&B)", "Open Latest &Backup")),
+        c_.window);
+    openBackupAction_->setObjectName(QStringLiteral("OpenBackup1"));
+    setHint(openBackupAction_,
+            pickText(lang,
+                     "最新のバックアップを開く|パラメータ送信の前に受信した、このプリンタの最新の"
+                     "パラメータを開く",
+                     "Open latest backup|Open this printer's newest parameters, received before a "
+                     "parameter send"));
+    connect(openBackupAction_, &QAction::triggered, this, [this] { OpenBackup1Click(); });
+    for (QObject* owner : c_.fileOpen->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(owner)) {
+            const QList<QAction*> entries = menu->actions();
+            const qsizetype at = entries.indexOf(c_.fileOpen);
+            menu->insertAction(at >= 0 && at + 1 < entries.size() ? entries[at + 1] : nullptr,
+                               openBackupAction_);
+        }
+    }
+}
+
+// Compare with...: a submenu of the File menu after the backup entry.
+void TEditorPanel::AddCompareEntries() {
+    const std::string& lang = editor_->Language();
+    auto* menu = new QMenu(text::fromUtf8(pickText(lang, "比較(&M)", "Co&mpare With")), c_.window);
+    menu->setObjectName(QStringLiteral("Compare1"));
+    compareFileAction_ =
+        menu->addAction(text::fromUtf8(pickText(lang, "ファイル(&F)...", "&File...")));
+    compareFileAction_->setObjectName(QStringLiteral("CompareFile1"));
+    setHint(compareFileAction_,
+            pickText(lang, "ファイルと比較|リストのパラメータとファイルのパラメータの違いを表示",
+                     "Compare with a file|Mark how the listed parameters differ from a file's"));
+    comparePrinterAction_ = menu->addAction(text::fromUtf8(
+        pickText(lang, "プリンタの現在のパラメータ(&P)", "The &Printer's Parameters")));
+    comparePrinterAction_->setObjectName(QStringLiteral("ComparePrinter1"));
+    setHint(comparePrinterAction_,
+            pickText(lang,
+                     "プリンタと比較|プリンタの現在のパラメータを受信し、リストとの違いを表示",
+                     "Compare with the printer|Receive the printer's current parameters and mark "
+                     "how the list differs from them"));
+    connect(compareFileAction_, &QAction::triggered, this, [this] { CompareFile1Click(); });
+    connect(comparePrinterAction_, &QAction::triggered, this, [this] { ComparePrinter1Click(); });
+    for (QObject* owner : openBackupAction_->associatedObjects()) {
+        if (auto* fileMenu = qobject_cast<QMenu*>(owner)) {
+            const QList<QAction*> entries = fileMenu->actions();
+            const qsizetype at = entries.indexOf(openBackupAction_);
+            fileMenu->insertMenu(at >= 0 && at + 1 < entries.size() ? entries[at + 1] : nullptr,
+                                 menu);
+        }
+    }
 }
 
 void TEditorPanel::EditCurrentRecord() {
@@ -381,11 +439,23 @@ void TEditorPanel::ShowSortIndicator() {
     }
 }
 
-void TEditorPanel::RowsReset() { model_->reset(); }
+void TEditorPanel::RowsReset() {
+    model_->reset();
+    // The row header carries the comparison's marks, while there is one.
+    c_.list->verticalHeader()->setVisible(editor_->Comparison().has_value());
+}
 
 void TEditorPanel::SetStatusText(int panel, const std::string& utf8) {
-    if (panel >= 0 && panel < 4 && c_.statusPanels[static_cast<std::size_t>(panel)] != nullptr) {
-        c_.statusPanels[static_cast<std::size_t>(panel)]->setText(text::fromUtf8(utf8));
+    if (panel < 0 || panel >= static_cast<int>(c_.statusPanels.size())) {
+        return;
+    }
+    QLabel* label = c_.statusPanels[static_cast<std::size_t>(panel)];
+    if (label == nullptr) {
+        return;
+    }
+    label->setText(text::fromUtf8(utf8));
+    if (panel == 4) {
+        label->setVisible(!utf8.empty());
     }
 }
 
@@ -395,7 +465,8 @@ void TEditorPanel::SetTitle(const std::string& utf8) {
 }
 
 void TEditorPanel::SetImageCommandsEnabled(bool on) {
-    for (QAction* a : {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_}) {
+    for (QAction* a : {c_.fileSave, c_.fileSaveAs, c_.paramSend, eraseAction_, compareFileAction_,
+                       comparePrinterAction_}) {
         a->setEnabled(on);
     }
 }

@@ -31,7 +31,9 @@ struct EditorControls {
     QComboBox* machineTypes = nullptr;
     QLineEdit* searchEdit = nullptr;
     QPushButton* searchButton = nullptr;
-    std::array<QLabel*, 4> statusPanels{};
+    // Data size, firm version, sort, communication type; the comparison
+    // (shown only while there is one).
+    std::array<QLabel*, 5> statusPanels{};
     // Menu entries.
     QAction* fileNew = nullptr;
     QAction* fileOpen = nullptr;
@@ -79,6 +81,9 @@ public:
     void FileOpenClick() { editor_->Open(); }
     void FileSave1Execute() { editor_->Save(); }
     void FileSaveAs1Execute() { editor_->SaveAs(); }
+    void OpenBackup1Click() { editor_->OpenNewestBackup(); }
+    void CompareFile1Click() { editor_->CompareWithFile(); }
+    void ComparePrinter1Click() { editor_->CompareWithPrinter(); }
     void ParamUpLoad1Execute() { editor_->Receive(); }
     void ParamDownLoad1Execute() { editor_->Send(); }
     void ParamRecvClick() { editor_->ReceiveEntry(); }
@@ -116,6 +121,8 @@ protected:
 
 private:
     void BuildToolBar();
+    void AddBackupEntry();
+    void AddCompareEntries();
     void ShowSortIndicator();
     void EditCurrentRecord();
     // Space: ticks (or unticks) the selected rows.
@@ -131,6 +138,9 @@ private:
     std::unique_ptr<TParamEditor> editor_;
     ParamListModel* model_ = nullptr;
     QAction* eraseAction_ = nullptr;
+    QAction* openBackupAction_ = nullptr;
+    QAction* compareFileAction_ = nullptr;
+    QAction* comparePrinterAction_ = nullptr;
     QAction* commChgAction_ = nullptr;
     bool applyingWidths_ = false;
     bool fittingLast_ = false;

@@ -32,6 +32,14 @@ public:
 
     static const QColor kInRange;    // light blue
     static const QColor kOutOfRange; // light red
+    // Compare with...: the text colour of a row that differs from the
+    // reference (the background keeps the range colour), and the mark in the
+    // row header, which the list shows only while it compares ("+" added,
+    // "*" changed, "-" only in the reference; nothing for the others).
+    static const QColor kAdded;   // green
+    static const QColor kChanged; // dark orange
+    static const QColor kRemoved; // grey, struck through
+    static QString MarkText(RowMark mark);
 
 private:
     TParamEditor& editor_;
