@@ -218,6 +218,7 @@ TEST_F(EditorWindow, CompareWithAFileMarksTheRowsAndCountsThem) {
     ASSERT_NE(counts, nullptr);
     EXPECT_TRUE(counts->isVisible());
     EXPECT_EQ(counts->text(), QString::fromUtf8("比較（ref.bin）： 変更 1、追加 1、削除 1"));
+    EXPECT_EQ(counts->toolTip(), counts->text()); // whole, where a narrow bar cuts it
 
     action("New1")->trigger();
     EXPECT_EQ(list->model()->rowCount(), 0);

@@ -455,6 +455,9 @@ void TEditorPanel::SetStatusText(int panel, const std::string& utf8) {
     }
     label->setText(text::fromUtf8(utf8));
     if (panel == 4) {
+        // The counts may run past a narrow window's edge: the tool tip
+        // shows them whole.
+        label->setToolTip(label->text());
         label->setVisible(!utf8.empty());
     }
 }
