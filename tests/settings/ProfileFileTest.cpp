@@ -185,7 +185,8 @@ public:
         if (line == npos) {
             return std::nullopt;
         }
-        std::string_view v = trim(lines_[line].text.substr(lines_[line].text.find('=') + 1));
+        const std::string_view text = lines_[line].text;
+        std::string_view v = trim(text.substr(text.find('=') + 1));
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
             v = v.substr(1, v.size() - 2);
         }

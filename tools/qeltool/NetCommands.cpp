@@ -20,86 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
 
 namespace qeltool {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Status texts on stderr. On a terminal the byte count is one updating line
-// with the rate; otherwise only its last value is printed, at the end.
-class ConsoleReporter final : public qel::TftpReporter {
-public:
-    ConsoleReporter() : tty_(::isatty(STDERR_FILENO) == 1) {}
-
-    void ShowProgress(const std::string& text) override {
-        closeLine();
-        writeErrText(text + "\n");
-        started_ = Clock::now();
-    }
-
-    void ShowTransferred(const std::string& text, std::int64_t bytes, std::int64_t) override {
-        countText_ = qel::text::ReplaceControls(text);
-        bytes_ = bytes;
-        if (tty_ && Clock::now() - lastDraw_ >= std::chrono::milliseconds(100)) {
-            draw();
-        }
-    }
-
-    void ShowNotice(const qel::SocketNotice& notice) override {
-        finishCount();
-        writeNotice(notice);
-    }
-
-    void ReportFailure(const std::string& text) override {
-        finishCount();
-        writeErrText(text + "\n");
-    }
-
-    void ReportSuccess() override { finishCount(); }
-
-    bool CheckCancel() override { return interrupted(); }
-
-    void finishCount() {
-        if (countText_.empty()) {
-            return;
-        }
-        if (tty_) {
-            draw();
-            closeLine();
-        } else {
-            writeErr(countText_ + "\n");
-        }
-        countText_.clear();
-    }
-
-private:
-    void draw() {
-        lastDraw_ = Clock::now();
-        const double seconds = std::chrono::duration<double>(lastDraw_ - started_).count();
-        std::string line = "\r\x1b[K" + countText_;
-        if (seconds > 0.0) {
-            line += "  " + humanRate(static_cast<double>(bytes_) / seconds);
-        }
-        writeErr(line);
-        lineOpen_ = true;
-    }
-    void closeLine() {
-        if (lineOpen_) {
-            writeErr("\n");
-            lineOpen_ = false;
-        }
-    }
-
-    bool tty_;
-    bool lineOpen_ = false;
-    std::string countText_;
-    std::int64_t bytes_ = 0;
-    Clock::time_point started_ = Clock::now();
-    Clock::time_point lastDraw_{};
-};
 
 struct NetArgs {
     std::string host;

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include <unistd.h>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -120,6 +122,67 @@ std::string humanRate(double bytesPerSecond) {
         std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024.0);
     }
     return text;
+}
+
+ConsoleReporter::ConsoleReporter() : tty_(::isatty(STDERR_FILENO) == 1) {}
+
+void ConsoleReporter::ShowProgress(const std::string& text) {
+    closeLine();
+    writeErrText(text + "\n");
+    started_ = Clock::now();
+}
+
+void ConsoleReporter::ShowTransferred(const std::string& text, std::int64_t bytes, std::int64_t) {
+    countText_ = qel::text::ReplaceControls(text);
+    bytes_ = bytes;
+    if (tty_ && Clock::now() - lastDraw_ >= std::chrono::milliseconds(100)) {
+        draw();
+    }
+}
+
+void ConsoleReporter::ShowNotice(const qel::SocketNotice& notice) {
+    finishCount();
+    writeNotice(notice);
+}
+
+void ConsoleReporter::ReportFailure(const std::string& text) {
+    finishCount();
+    writeErrText(text + "\n");
+}
+
+void ConsoleReporter::ReportSuccess() { finishCount(); }
+
+bool ConsoleReporter::CheckCancel() { return interrupted(); }
+
+void ConsoleReporter::finishCount() {
+    if (countText_.empty()) {
+        return;
+    }
+    if (tty_) {
+        draw();
+        closeLine();
+    } else {
+        writeErr(countText_ + "\n");
+    }
+    countText_.clear();
+}
+
+void ConsoleReporter::draw() {
+    lastDraw_ = Clock::now();
+    const double seconds = std::chrono::duration<double>(lastDraw_ - started_).count();
+    std::string line = "\r\x1b[K" + countText_;
+    if (seconds > 0.0) {
+        line += "  " + humanRate(static_cast<double>(bytes_) / seconds);
+    }
+    writeErr(line);
+    lineOpen_ = true;
+}
+
+void ConsoleReporter::closeLine() {
+    if (lineOpen_) {
+        writeErr("\n");
+        lineOpen_ = false;
+    }
 }
 
 std::optional<std::string> printerName(const std::string& remote, const std::string& language) {

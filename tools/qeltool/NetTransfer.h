@@ -7,6 +7,7 @@
 #include "core/common/FileIo.h"
 #include "core/net/TftpClient.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,36 @@ void writeNotice(const qel::SocketNotice& notice);
 bool startSockets();
 
 std::string humanRate(double bytesPerSecond);
+
+// Status texts on stderr. On a terminal the byte count is one updating line
+// with the rate; otherwise only its last value is printed, at the end of
+// each transfer.
+class ConsoleReporter final : public qel::TftpReporter {
+public:
+    ConsoleReporter();
+
+    void ShowProgress(const std::string& text) override;
+    void ShowTransferred(const std::string& text, std::int64_t bytes, std::int64_t) override;
+    void ShowNotice(const qel::SocketNotice& notice) override;
+    void ReportFailure(const std::string& text) override;
+    void ReportSuccess() override;
+    bool CheckCancel() override;
+    // Ends the byte count's line, if one is open.
+    void finishCount();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void draw();
+    void closeLine();
+
+    bool tty_;
+    bool lineOpen_ = false;
+    std::string countText_;
+    std::int64_t bytes_ = 0;
+    Clock::time_point started_ = Clock::now();
+    Clock::time_point lastDraw_{};
+};
+
 
 // The printer keeps its file names in cp932, like every other text sent to
 // it; the command line gives them in UTF-8. Nothing when the name holds a

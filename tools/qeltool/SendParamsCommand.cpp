@@ -17,38 +17,6 @@
 namespace qeltool {
 namespace {
 
-// The exchanges' status texts and failures as lines on stderr; the byte
-// count once per transfer, at its end.
-class LineReporter final : public qel::TftpReporter {
-public:
-    void ShowProgress(const std::string& text) override {
-        finishCount();
-        writeErrText(text + "\n");
-    }
-    void ShowTransferred(const std::string& text, std::int64_t, std::int64_t) override {
-        count_ = text;
-    }
-    void ShowNotice(const qel::SocketNotice& notice) override {
-        finishCount();
-        writeNotice(notice);
-    }
-    void ReportFailure(const std::string& text) override {
-        finishCount();
-        writeErrText(text + "\n");
-    }
-    void ReportSuccess() override { finishCount(); }
-    bool CheckCancel() override { return interrupted(); }
-
-private:
-    void finishCount() {
-        if (!count_.empty()) {
-            writeErrText(count_ + "\n");
-            count_.clear();
-        }
-    }
-    std::string count_;
-};
-
 void out(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -75,7 +43,7 @@ int runSendParams(const SendParamsArgs& args) {
     if (!startSockets()) {
         return kExitFailed;
     }
-    LineReporter reporter;
+    ConsoleReporter reporter;
     InterruptGuard interrupts;
     const std::optional<std::string> address = lookUpHost(args.host);
     if (!address) {
