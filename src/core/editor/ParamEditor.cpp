@@ -272,12 +272,8 @@ void TParamEditor::Receive() {
         imageError(parsed, *received);
         return;
     }
-    endComparison();
-    RefillList();
-    enableImageCommands(true);
     file_.MadeNew(ComboText());
-    restartHistory();
-    updateEditCommands();
+    showReplacedImage();
     dialogs_.message("データ取得が終了しました。", "データ取得", Buttons::Ok, Icon::Information);
 }
 

@@ -288,6 +288,10 @@ private:
     void showTitle();
     void showRecord(std::int32_t record);
     void commitChange(RecordsChange change);
+    // A new image took the place of the old (New, Open, Receive; the file
+    // state already told): the comparison ends, the list shows the image,
+    // and its history starts anew.
+    void showReplacedImage();
     // A new image took the place of the old: nothing to save, a new history.
     void restartHistory();
     // Takes `bytes` as the reference of Compare with... (`name`: how the

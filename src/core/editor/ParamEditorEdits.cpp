@@ -217,6 +217,14 @@ void TParamEditor::RedoChange(const RecordsChange& change) {
     showTitle();
 }
 
+void TParamEditor::showReplacedImage() {
+    endComparison();
+    RefillList();
+    enableImageCommands(true);
+    restartHistory();
+    updateEditCommands();
+}
+
 void TParamEditor::restartHistory() {
     changes_.Restart();
     view_.ChangesCleared();

@@ -66,12 +66,8 @@ void TParamEditor::NewImage() {
         return;
     }
     image_.NewImage(currentTypeData_);
-    endComparison();
-    RefillList();
-    enableImageCommands(true);
     file_.MadeNew(ComboText());
-    restartHistory();
-    updateEditCommands();
+    showReplacedImage();
 }
 
 void TParamEditor::Open() {
@@ -154,13 +150,9 @@ void TParamEditor::OpenPrepared(PreparedImage prepared) {
     }
     image_.TakeImage(opened);
     image_.FirmVersion.clear();
-    endComparison();
-    RefillList();
-    view_.FocusList();
-    enableImageCommands(true);
     file_.Opened(path, types_.Entries(), currentType_);
-    restartHistory();
-    updateEditCommands();
+    showReplacedImage();
+    view_.FocusList();
 }
 
 // Save writes without a question only onto the file that was opened or last
