@@ -258,7 +258,8 @@ TEST(ParamEditor, APreparedImageOpensAsOpenWould) {
         // with the editor's, not refused.
         EditorRig rig;
         const std::string path = rig.put("TYPEA_q.bin", bytes);
-        PreparedImage prepared = PrepareImage(path, TModelData{"ZZZZ", "Q", "R"}, rig.editor->Language());
+        PreparedImage prepared =
+            PrepareImage(path, TModelData{"ZZZZ", "Q", "R"}, rig.editor->Language());
         ASSERT_FALSE(prepared.Parsed.Ok());
         rig.editor->OpenPrepared(std::move(prepared));
         EXPECT_TRUE(rig.dialogs.messages.empty());
@@ -272,9 +273,8 @@ TEST(ParamEditor, APreparedImageOpensAsOpenWould) {
             PrepareImage(path, rig.editor->CurrentTypeData(), rig.editor->Language()));
         ASSERT_EQ(rig.dialogs.messages.size(), 1u);
         EXPECT_EQ(rig.dialogs.messages[0].caption, "ファイルエラー");
-        EXPECT_EQ(rig.dialogs.messages[0].text.rfind("ファイルを開けませんでした。\n" +
-                                                         text::displayPath(path) + "\n",
-                                                     0),
+        EXPECT_EQ(rig.dialogs.messages[0].text.rfind(
+                      "ファイルを開けませんでした。\n" + text::displayPath(path) + "\n", 0),
                   0u);
         EXPECT_TRUE(rig.editor->List().Empty());
         EXPECT_FALSE(rig.editor->File().HasImage());
@@ -1074,14 +1074,16 @@ TEST(ParamEditor, SendKeepsABackupShowsTheChangesAndChecksTheReadBack) {
     const auto& question = rig.dialogs.messages.back();
     EXPECT_EQ(question.caption, "パラメータ送信");
     // The changes in the language, the question in Japanese as ever.
-    const std::filesystem::path first = rig.dir.path() / "backups" / "printer" / "20060721-102805.prm";
-    EXPECT_EQ(question.text,
-              "Sending changes the printer's parameters as follows:\n"
-              "0 changed, 0 added, 1 removed\n"
-              "  removed 0020 alpha: 2\n\n"
-              "Backup: " + text::displayPath(first) + "\n\n"
-              "現在リストアップされているパラメータをプリンタに書き込みます。\n"
-              "送信を開始してもよろしいですか？");
+    const std::filesystem::path first =
+        rig.dir.path() / "backups" / "printer" / "20060721-102805.prm";
+    EXPECT_EQ(question.text, "Sending changes the printer's parameters as follows:\n"
+                             "0 changed, 0 added, 1 removed\n"
+                             "  removed 0020 alpha: 2\n\n"
+                             "Backup: " +
+                                 text::displayPath(first) +
+                                 "\n\n"
+                                 "現在リストアップされているパラメータをプリンタに書き込みます。\n"
+                                 "送信を開始してもよろしいですか？");
     EXPECT_EQ(readFile(first), asString(before));
 
     // OK: sent, read back and found as sent; the image counts as sent.
@@ -1096,8 +1098,8 @@ TEST(ParamEditor, SendKeepsABackupShowsTheChangesAndChecksTheReadBack) {
     EXPECT_EQ(rig.host.jobs.back().RemoteFileName, "*.prm");
     EXPECT_EQ(rig.host.jobs[rig.host.jobs.size() - 2].RemoteFileName, "up.prm");
     EXPECT_EQ(printer, EditorRig::image({{0x10, {0, 1}}}));
-    EXPECT_TRUE(std::filesystem::exists(rig.dir.path() / "backups" / "printer" /
-                                        "20060721-102805-2.prm"));
+    EXPECT_TRUE(
+        std::filesystem::exists(rig.dir.path() / "backups" / "printer" / "20060721-102805-2.prm"));
     EXPECT_EQ(rig.dialogs.messages.back().caption, "データ送信");
     EXPECT_EQ(rig.dialogs.messages.back().icon, Icon::Information);
     EXPECT_TRUE(rig.dialogs.messages.back().text.starts_with(

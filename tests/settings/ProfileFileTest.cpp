@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -326,8 +326,8 @@ TEST(ProfileFile, ReadsAndWritesAsAWalkThroughTheLinesWould) {
         "[A]\n[k=open\n;k=comment\nk = \"quoted\" \n[A]\nk=dup\n",
         "[B]\nx=1\n[A]\nK2=1\nk=2",
     };
-    const char* const sections[] = {"A", "a", "B", " B ", "InitInfo", "INITINFO", "Window",
-                                    "New", "new", "a]b", "Empty"};
+    const char* const sections[] = {"A",      "a",   "B",   " B ", "InitInfo", "INITINFO",
+                                    "Window", "New", "new", "a]b", "Empty"};
     const char* const keys[] = {"k", "K", "K2", "Port", "Late", "Top", "[T]", "[k", "x", "new"};
     const char* const values[] = {"1", "", "v]", "two words", "x\r\ny", "'q'"};
     // Every single edit on each file as it was read, then random runs of

@@ -150,9 +150,13 @@ void ConsoleReporter::ReportFailure(const std::string& text) {
     writeErrText(text + "\n");
 }
 
-void ConsoleReporter::ReportSuccess() { finishCount(); }
+void ConsoleReporter::ReportSuccess() {
+    finishCount();
+}
 
-bool ConsoleReporter::CheckCancel() { return interrupted(); }
+bool ConsoleReporter::CheckCancel() {
+    return interrupted();
+}
 
 void ConsoleReporter::finishCount() {
     if (countText_.empty()) {

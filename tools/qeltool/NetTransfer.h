@@ -83,7 +83,6 @@ private:
     Clock::time_point lastDraw_{};
 };
 
-
 // The printer keeps its file names in cp932, like every other text sent to
 // it; the command line gives them in UTF-8. Nothing when the name holds a
 // character cp932 lacks (the reason is printed).

@@ -182,8 +182,7 @@ std::string TParamEditor::RowText(std::size_t row, int column) const {
 
 RowColour TParamEditor::RowColourOf(std::size_t row) const {
     const TParamRecord* record = shownRecordOf(row);
-    return record != nullptr ? ColorRow(*record, definitionOf(record->DataId))
-                             : RowColour::Default;
+    return record != nullptr ? ColorRow(*record, definitionOf(record->DataId)) : RowColour::Default;
 }
 
 void TParamEditor::showRecord(std::int32_t record) {

@@ -17,7 +17,9 @@ void ParamList::SetSort(std::int32_t sortState, std::int32_t columnToSort) {
     SanitiseSortSettings(sortState_, columnToSort_);
 }
 
-void ParamList::DefinitionsChanged() { ranks_.reset(); }
+void ParamList::DefinitionsChanged() {
+    ranks_.reset();
+}
 
 void ParamList::Refill(const TParams& records, const TQELFormatData* definitions,
                        const ImageComparison* comparison, const TParams* reference) {

@@ -84,13 +84,13 @@ public:
 private:
     void sort(const TParams& records, const TQELFormatData* definitions);
 
-    std::vector<std::uint32_t> order_;     // row -> image position (from recordCount_ on:
-                                           //   compared_.ReferenceOnly position)
-    std::size_t recordCount_ = 0;          // the image's records
-    std::vector<std::uint16_t> ids_;       // image position -> data ID
-    std::vector<std::uint8_t> checked_;    // image position -> ticked
-    ComparedRows compared_;                // empty while nothing is compared
-    std::vector<std::uint32_t> firstRow_;  // data ID -> its first row, or kNoRow
+    std::vector<std::uint32_t> order_;      // row -> image position (from recordCount_ on:
+                                            //   compared_.ReferenceOnly position)
+    std::size_t recordCount_ = 0;           // the image's records
+    std::vector<std::uint16_t> ids_;        // image position -> data ID
+    std::vector<std::uint8_t> checked_;     // image position -> ticked
+    ComparedRows compared_;                 // empty while nothing is compared
+    std::vector<std::uint32_t> firstRow_;   // data ID -> its first row, or kNoRow
     std::optional<ExplanationRanks> ranks_; // of the current definitions, once needed
     std::int32_t sortState_ = kSortImageOrder;
     std::int32_t columnToSort_ = kColumnDataId;

@@ -168,7 +168,8 @@ ExplanationRanks::ExplanationRanks(const TQELFormatData* formats) : rankById_(0x
         }
         const std::size_t common = std::min(a.length, b.length);
         if (common > 16) {
-            if (const int c = std::memcmp(texts + a.offset + 16, texts + b.offset + 16, common - 16);
+            if (const int c =
+                    std::memcmp(texts + a.offset + 16, texts + b.offset + 16, common - 16);
                 c != 0) {
                 return c;
             }
@@ -288,7 +289,8 @@ ComparedRows MarkComparedRows(const ImageComparison& comparison, const TParams& 
         if (change.Kind == RecordChangeKind::Removed) {
             if (change.OldIndex >= 0 &&
                 static_cast<std::size_t>(change.OldIndex) < reference.size()) {
-                marked.ReferenceOnly.push_back(reference[static_cast<std::size_t>(change.OldIndex)]);
+                marked.ReferenceOnly.push_back(
+                    reference[static_cast<std::size_t>(change.OldIndex)]);
                 marked.ReferenceOnlyValues.push_back(change.OldValue);
             }
             continue;

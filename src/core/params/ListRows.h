@@ -112,9 +112,9 @@ std::vector<std::uint32_t> SortedOrder(const TParams& records, const TQELFormatD
 // the reference has, which get rows of their own after the image's (their
 // positions in the list follow the image's, in reference order).
 struct ComparedRows {
-    std::vector<RowMark> Marks;                // by image position
-    std::vector<std::string> ReferenceValues;  // by image position; cp932 for ID 5
-    TParams ReferenceOnly;                     // records only the reference has
+    std::vector<RowMark> Marks;               // by image position
+    std::vector<std::string> ReferenceValues; // by image position; cp932 for ID 5
+    TParams ReferenceOnly;                    // records only the reference has
     std::vector<std::string> ReferenceOnlyValues;
 };
 ComparedRows MarkComparedRows(const ImageComparison& comparison, const TParams& reference,
