@@ -50,7 +50,6 @@ struct ListRow {
     // Changed and Removed: the reference's value as the comparison shows it
     // (cp932 for ID 5).
     std::string ReferenceValue;
-    [[nodiscard]] bool IsRecord() const { return Mark != RowMark::Removed; }
 };
 
 // The list's text comparison: byte by byte, a-z counted as A-Z (inside
